@@ -1,0 +1,16 @@
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+
+# Where `./dev deps windows` puts libsodium, fmt and GoogleTest.
+if(DEFINED ENV{XDG_CACHE_HOME})
+    set(CMAKE_FIND_ROOT_PATH $ENV{XDG_CACHE_HOME}/kov/windows)
+else()
+    set(CMAKE_FIND_ROOT_PATH $ENV{HOME}/.cache/kov/windows)
+endif()
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
