@@ -1,0 +1,49 @@
+#include "proof/field/extension.h"
+
+namespace kov::proof {
+namespace {
+
+/// Its square is the base field's primitive 2^32-th root.
+constexpr Fp2 LARGEST_TWO_POWER_ROOT{Fp(0), Fp(0xd95051a31cf4a6ef)};
+
+/// a times its conjugate. It is zero for zero only, because 7 is not a square.
+Fp norm(Fp2 a) {
+    return a.c0 * a.c0 - Fp2::W * a.c1 * a.c1;
+}
+
+}  // namespace
+
+Fp2 ext_inverse(Fp2 a) {
+    return ext_frobenius(a) * goldilocks_inverse(norm(a));
+}
+
+std::vector<Fp2> batch_inverse_ext(std::span<const Fp2> elements) {
+    std::vector<Fp> norms(elements.size());
+    for (std::size_t i = 0; i < elements.size(); ++i) norms[i] = norm(elements[i]);
+    norms = batch_inverse_field(norms);
+    std::vector<Fp2> inverses(elements.size());
+    for (std::size_t i = 0; i < elements.size(); ++i) inverses[i] = ext_frobenius(elements[i]) * norms[i];
+    return inverses;
+}
+
+Fp2 ext_root_of_unity(std::size_t n_log) {
+    return n_log == Fp2::TWO_ADICITY ? LARGEST_TWO_POWER_ROOT : Fp2(goldilocks_root_of_unity(n_log));
+}
+
+Fp2 reduce_with_powers(std::span<const Fp2> terms, Fp2 x) {
+    Fp2 sum;
+    for (std::size_t i = terms.size(); i-- > 0;) sum = sum * x + terms[i];
+    return sum;
+}
+
+std::vector<Fp> flatten_ext_elements(std::span<const Fp2> elements) {
+    std::vector<Fp> flat;
+    flat.reserve(2 * elements.size());
+    for (const Fp2 element : elements) {
+        flat.push_back(element.c0);
+        flat.push_back(element.c1);
+    }
+    return flat;
+}
+
+}  // namespace kov::proof

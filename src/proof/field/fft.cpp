@@ -1,0 +1,149 @@
+#include "proof/field/fft.h"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "base/panic.h"
+#include "base/parallel.h"
+#include "proof/field/kernels.h"
+
+namespace kov::proof {
+namespace {
+
+/// The transform splits x^n - shift^n into its linear factors, by x^2m - r^2 = (x^m - r)(x^m + r). The splits form a
+/// binary tree, and this table holds the r of node i at index i, its children being nodes 2i and 2i + 1.
+///
+/// The shift is thereby part of the roots and costs nothing. The first n / 2^k entries are also the table of
+/// n / 2^k points with the shift shift^(2^k), which is the domain that folding by 2^k leads to.
+FieldMatrix build_root_table(std::size_t n_log, Fp shift) {
+    FieldMatrix table(1, std::size_t{1} << n_log);
+    for (std::size_t depth = 0; depth < n_log; ++depth) {
+        Fp* const level = table.column_data(0) + (std::size_t{1} << depth);
+        level[0] = exp_power_of_2(shift, n_log - 1 - depth);
+        for (std::size_t bit = 0; bit < depth; ++bit) {
+            const std::size_t known = std::size_t{1} << bit;
+            std::copy_n(level, known, level + known);
+            field_kernels(known).scale_by_powers(level + known, known, goldilocks_root_of_unity(bit + 2), Fp(1));
+        }
+    }
+    return table;
+}
+
+const Fp* fft_root_table(std::size_t n_log, Fp shift) {
+    static std::mutex mutex;
+    static std::map<std::pair<std::size_t, std::uint64_t>, FieldMatrix> tables;
+    if (n_log > Fp::TWO_ADICITY) panic("assertion failed: n_log <= Self::TWO_ADICITY");
+
+    const std::pair key{n_log, shift.value()};
+    {
+        const std::lock_guard lock(mutex);
+        if (const auto found = tables.find(key); found != tables.end()) return found->second.column_data(0);
+    }
+    // Built outside the lock, since getting memory may hand work to threads that are waiting for this table.
+    FieldMatrix table = build_root_table(n_log, shift);
+    const std::lock_guard lock(mutex);
+    return tables.try_emplace(key, std::move(table)).first->second.column_data(0);
+}
+
+/// A low-degree extension as independent transforms of the polynomial's own size: the top splits of the tree would
+/// only copy the coefficients, so each subtree below them is started directly.
+class Extension {
+public:
+    Extension(std::size_t coeff_count, std::size_t point_count, std::size_t shift_squarings)
+        : n_(coeff_count),
+          cosets_(point_count >> log2_of_power_of_two(coeff_count)),
+          roots_(fft_root_table(log2_of_power_of_two(point_count) + shift_squarings, COSET_SHIFT)) {
+        if (point_count < coeff_count) {
+            panic(fmt::format("Trying to pad a polynomial of length {} to a length of {}.", coeff_count, point_count));
+        }
+    }
+
+    std::size_t cosets() const { return cosets_; }
+
+    void evaluate(std::size_t coset, const Fp* coeffs, Fp* values) const {
+        field_kernels(n_).transform(coeffs, values + coset * n_, n_, roots_, cosets_ + coset);
+    }
+
+private:
+    std::size_t n_;
+    std::size_t cosets_;
+    const Fp* roots_;
+};
+
+/// Interpolates on the subgroup and divides coefficient i by shift^i. The inverse transform is the forward one with the
+/// outputs 1 to n - 1 in reverse order, over n.
+void interpolate(std::span<const Fp> values, std::span<Fp> coeffs, Fp inverse_shift) {
+    const std::size_t n = values.size();
+    const std::size_t n_log = log2_of_power_of_two(n);
+    const FieldKernels& kernels = field_kernels(n);
+    kernels.transform(values.data(), coeffs.data(), n, fft_root_table(n_log, Fp(1)), 1);
+    bit_reverse_in_place(coeffs);
+    std::reverse(coeffs.begin() + 1, coeffs.end());
+    kernels.scale_by_powers(coeffs.data(), n, goldilocks_inverse_2exp(n_log), inverse_shift);
+}
+
+constexpr std::size_t TILE_BITS = 3;
+constexpr std::size_t TILE = std::size_t{1} << TILE_BITS;
+
+/// Exchanges element (i, j) of one tile with element (reversed j, reversed i) of another, or of itself.
+void exchange_tiles(Fp* first, Fp* second, std::size_t row_stride) {
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < TILE; ++i) {
+#pragma GCC unroll 8
+        for (std::size_t j = 0; j < TILE; ++j) {
+            if (first == second && i >= reverse_bits(j, TILE_BITS)) continue;
+            std::swap(first[i * row_stride + j],
+                      second[reverse_bits(j, TILE_BITS) * row_stride + reverse_bits(i, TILE_BITS)]);
+        }
+    }
+}
+
+}  // namespace
+
+void bit_reverse_in_place(std::span<Fp> elements) {
+    const std::size_t bits = log2_of_power_of_two(elements.size());
+    if (bits < 2 * TILE_BITS) {
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            if (const std::size_t j = reverse_bits(i, bits); i < j) std::swap(elements[i], elements[j]);
+        }
+        return;
+    }
+    // A tile is the elements that share their middle bits: eight whole cache lines.
+    const std::size_t middle_bits = bits - 2 * TILE_BITS;
+    for (std::size_t middle = 0; middle < (std::size_t{1} << middle_bits); ++middle) {
+        const std::size_t mirror = reverse_bits(middle, middle_bits);
+        if (middle <= mirror) exchange_tiles(&elements[middle * TILE], &elements[mirror * TILE], elements.size() / TILE);
+    }
+}
+
+void coset_fft_columns(const FieldMatrix& coeffs, FieldMatrix& values, std::size_t shift_squarings) {
+    if (values.columns() < coeffs.columns()) panic("no room for the extension of every polynomial");
+    const Extension extension(coeffs.rows(), values.rows(), shift_squarings);
+    parallel_for(coeffs.columns() * extension.cosets(), [&](std::size_t task) {
+        const std::size_t column = task / extension.cosets();
+        extension.evaluate(task % extension.cosets(), coeffs.column_data(column), values.column_data(column));
+    });
+}
+
+void coset_fft(std::span<const Fp> coeffs, std::span<Fp> values) {
+    const Extension extension(coeffs.size(), values.size(), 0);
+    for (std::size_t coset = 0; coset < extension.cosets(); ++coset) {
+        extension.evaluate(coset, coeffs.data(), values.data());
+    }
+}
+
+void coset_ifft_in_place(std::span<Fp> values) {
+    bit_reverse_in_place(values);
+    interpolate(values, values, goldilocks_inverse(COSET_SHIFT));
+}
+
+void ifft_values_to_coeffs(std::span<const Fp> values, std::span<Fp> coeffs) {
+    if (values.size() != coeffs.size()) panic("Polynomial degrees inconsistent");
+    interpolate(values, coeffs, Fp(1));
+}
+
+}  // namespace kov::proof

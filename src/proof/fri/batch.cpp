@@ -1,0 +1,66 @@
+#include "proof/fri/batch.h"
+
+#include "base/panic.h"
+#include "base/parallel.h"
+#include "proof/field/fft.h"
+#include "proof/field/kernels.h"
+#include "proof/fri/instance.h"
+
+namespace kov::proof {
+namespace {
+
+FieldMatrix extend_and_salt(const FieldMatrix& polynomials, const CommitOptions& options) {
+    FieldMatrix lde(polynomials.columns() + salt_size(options.salt != nullptr),
+                    polynomials.rows() << options.rate_bits);
+    coset_fft_columns(polynomials, lde);
+    if (options.salt != nullptr) options.salt->fill(lde, {polynomials.columns(), lde.columns()}, {0, lde.rows()});
+    return lde;
+}
+
+/// The first `count` powers of `point`, a power of two of them, as a column of c0 and a column of c1.
+FieldMatrix powers_of(Fp2 point, std::size_t count) {
+    FieldMatrix powers(2, count);
+    Fp* const c0 = powers.column_data(0);
+    Fp* const c1 = powers.column_data(1);
+    c0[0] = Fp(1);
+    // Each pass multiplies the powers so far by the next one, as a combination of the two columns.
+    for (std::size_t known = 1; known < count; known *= 2, point *= point) {
+        const Fp* const columns[] = {c0, c1};
+        const Fp2 weights[] = {point, point * Fp2(Fp(0), Fp(1))};
+        field_kernels(known).combine_columns(columns, weights, 2, 0, known, c0 + known, c1 + known);
+    }
+    return powers;
+}
+
+}  // namespace
+
+PolynomialBatch commit_polynomial_coeffs(FieldMatrix polynomials, const CommitOptions& options, TimingTree& timing) {
+    if (polynomials.columns() == 0) panic("a batch needs at least one polynomial");
+    const std::size_t degree_log = log2_of_power_of_two(polynomials.rows());
+    FieldMatrix lde = timed(timing, "FFT + blinding", [&] { return extend_and_salt(polynomials, options); });
+    KeccakMerkleTree tree =
+        timed(timing, "build Merkle tree", [&] { return KeccakMerkleTree(std::move(lde), options.cap_height); });
+    return {std::move(polynomials), std::move(tree), degree_log, options.rate_bits, options.salt != nullptr};
+}
+
+PolynomialBatch commit_polynomial_values(const FieldMatrix& values, const CommitOptions& options, TimingTree& timing) {
+    FieldMatrix coeffs(values.columns(), values.rows());
+    timed(timing, "IFFT", [&] {
+        parallel_for(values.columns(), [&](std::size_t i) { ifft_values_to_coeffs(values.column(i), coeffs.column(i)); });
+    });
+    return commit_polynomial_coeffs(std::move(coeffs), options, timing);
+}
+
+std::vector<Fp2> evaluate_polynomials_at(const PolynomialBatch& batch, Fp2 point) {
+    const FieldMatrix& polynomials = batch.polynomials;
+    const std::size_t n = polynomials.rows();
+    const FieldMatrix powers = powers_of(point, n);
+    const FieldKernels& kernels = field_kernels(n);
+    std::vector<Fp2> values(polynomials.columns());
+    parallel_for(values.size(), [&](std::size_t i) {
+        values[i] = kernels.inner_product(polynomials.column_data(i), powers.column_data(0), powers.column_data(1), n);
+    });
+    return values;
+}
+
+}  // namespace kov::proof

@@ -1,0 +1,104 @@
+#include "proof/fri/merkle_tree.h"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+
+#include "base/panic.h"
+#include "base/parallel.h"
+#include "proof/fri/kernels.h"
+
+namespace kov::proof {
+namespace {
+
+/// A task hashes up to 2^9 leaves, a page of each column, and then the levels above them that still fill the lanes.
+constexpr std::size_t MAX_TASK_BITS = 9;
+constexpr std::size_t LANE_BITS = 3;
+
+/// Smaller trees are cut finer, into at least 2^4 tasks of at least 2^6 leaves.
+constexpr std::size_t MIN_TASK_BITS = 6;
+constexpr std::size_t MIN_TASK_COUNT_BITS = 4;
+
+std::size_t task_bits_for(std::size_t leaf_bits) {
+    const std::size_t even_share = leaf_bits - std::min(leaf_bits, MIN_TASK_COUNT_BITS);
+    return std::min(leaf_bits, std::clamp(even_share, MIN_TASK_BITS, MAX_TASK_BITS));
+}
+
+void digest_leaves(const FieldMatrix& leaves, std::size_t first, std::size_t count, KeccakDigest* digests) {
+    if (leaves.columns() > MAX_UNHASHED_LEAF) return KOV_FOR_ACTIVE_ISA(KECCAK_KERNELS).hash_rows(leaves, first, count, digests);
+    for (std::size_t i = 0; i < count; ++i) digests[i] = keccak25_leaf_digest(leaves.row(first + i));
+}
+
+}  // namespace
+
+KeccakMerkleTree::KeccakMerkleTree(FieldMatrix leaves, std::size_t cap_height) : leaves_(std::move(leaves)) {
+    const std::size_t leaf_count = leaves_.rows();
+    const std::size_t leaf_bits = log2_of_power_of_two(leaf_count);
+    if (cap_height > leaf_bits) panic(fmt::format("cap_height={} should be at most log2(leaves.len())={}", cap_height, leaf_bits));
+    digests_ = WorkMemory(2 * leaf_count * sizeof(KeccakDigest));
+
+    const auto hash_above = [&](std::size_t height, std::size_t first_leaf, std::size_t leaves_covered) {
+        KOV_FOR_ACTIVE_ISA(KECCAK_KERNELS).hash_pairs(level(height) + (first_leaf >> height),
+                                    level(height + 1) + (first_leaf >> (height + 1)), leaves_covered >> (height + 1));
+    };
+    const std::size_t cap_level = leaf_bits - cap_height;
+    const std::size_t task_bits = task_bits_for(leaf_bits);
+    const std::size_t task_leaves = std::size_t{1} << task_bits;
+    const std::size_t task_levels = std::min(cap_level, task_bits - std::min(task_bits, LANE_BITS));
+    parallel_for(leaf_count / task_leaves, [&](std::size_t task) {
+        const std::size_t first = task * task_leaves;
+        digest_leaves(leaves_, first, task_leaves, level(0) + first);
+        for (std::size_t height = 0; height < task_levels; ++height) hash_above(height, first, task_leaves);
+    });
+    for (std::size_t height = task_levels; height < cap_level; ++height) hash_above(height, 0, leaf_count);
+    cap_.assign(level(cap_level), level(cap_level) + (leaf_count >> cap_level));
+}
+
+KeccakDigest* KeccakMerkleTree::level(std::size_t height) const {
+    return digests_.as<KeccakDigest>() + 2 * (leaves_.rows() - (leaves_.rows() >> height));
+}
+
+MerkleProof KeccakMerkleTree::prove(std::size_t leaf_index) const {
+    if (leaf_index >= leaves_.rows()) panic(fmt::format("a tree of {} leaves has no leaf {}", leaves_.rows(), leaf_index));
+    MerkleProof proof;
+    for (std::size_t height = 0; (leaves_.rows() >> height) > cap_.size(); ++height) {
+        proof.siblings.push_back(level(height)[(leaf_index >> height) ^ 1]);
+    }
+    return proof;
+}
+
+std::vector<bool> verify_merkle_proofs_to_cap(std::span<const MerkleOpening> openings, const MerkleCap& cap) {
+    if (openings.empty()) return {};
+    const std::size_t count = openings.size();
+    const std::size_t leaf_size = openings.front().leaf.size();
+    const std::size_t levels = openings.front().siblings.size();
+
+    std::vector<bool> holds(count);
+    std::vector<std::size_t> indices(count);
+    FieldMatrix leaves(leaf_size, count);
+    for (std::size_t i = 0; i < count; ++i) {
+        holds[i] = openings[i].leaf.size() == leaf_size && openings[i].siblings.size() == levels;
+        if (!holds[i]) continue;
+        indices[i] = openings[i].leaf_index;
+        for (std::size_t column = 0; column < leaf_size; ++column) leaves.at(column, i) = openings[i].leaf[column];
+    }
+
+    std::vector<KeccakDigest> nodes(count);
+    digest_leaves(leaves, 0, count, nodes.data());
+    std::vector<KeccakDigest> pairs(2 * count);
+    for (std::size_t height = 0; height < levels; ++height) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!holds[i]) continue;
+            const std::size_t side = indices[i] % 2;
+            pairs[2 * i + side] = nodes[i];
+            pairs[2 * i + (1 - side)] = openings[i].siblings[height];
+            indices[i] /= 2;
+        }
+        KOV_FOR_ACTIVE_ISA(KECCAK_KERNELS).hash_pairs(pairs.data(), nodes.data(), count);
+    }
+
+    for (std::size_t i = 0; i < count; ++i) holds[i] = holds[i] && indices[i] < cap.size() && nodes[i] == cap[indices[i]];
+    return holds;
+}
+
+}  // namespace kov::proof

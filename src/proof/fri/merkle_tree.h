@@ -1,0 +1,55 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "proof/field/matrix.h"
+#include "proof/fri/digest.h"
+
+namespace kov::proof {
+
+/// The 2^cap_height nodes of one level near the top of a tree, which are published in place of its root.
+using MerkleCap = std::vector<KeccakDigest>;
+
+struct MerkleProof {
+    /// From the leaf's level up to the one below the cap.
+    std::vector<KeccakDigest> siblings;
+
+    friend bool operator==(const MerkleProof&, const MerkleProof&) = default;
+};
+
+/// A Merkle tree whose leaves are the rows of a matrix. It keeps them, because a query reveals a leaf whole.
+class KeccakMerkleTree {
+public:
+    KeccakMerkleTree() = default;
+
+    /// Hashes on all cores. Panics unless the number of rows is a power of two and at least 2^cap_height.
+    KeccakMerkleTree(FieldMatrix leaves, std::size_t cap_height);
+
+    KOV_FIELD_INLINE const FieldMatrix& leaves() const { return leaves_; }
+    const MerkleCap& cap() const { return cap_; }
+
+    /// Panics for a leaf that does not exist.
+    MerkleProof prove(std::size_t leaf_index) const;
+
+private:
+    KeccakDigest* level(std::size_t height) const;
+
+    FieldMatrix leaves_;
+    /// Level after level from the leaves' digests up to the cap.
+    WorkMemory digests_;
+    MerkleCap cap_;
+};
+
+/// The claim that a leaf stands at an index of a tree.
+struct MerkleOpening {
+    std::span<const Fp> leaf;
+    std::size_t leaf_index = 0;
+    std::span<const KeccakDigest> siblings;
+};
+
+/// Whether each claim holds for the tree with this cap. The paths are hashed side by side in vector lanes. A claim
+/// whose leaf or path differs in length from the first one's, or whose index lies outside the tree, does not hold.
+std::vector<bool> verify_merkle_proofs_to_cap(std::span<const MerkleOpening> openings, const MerkleCap& cap);
+
+}  // namespace kov::proof
