@@ -16,6 +16,9 @@ std::string to_hex(ByteView bytes);
 
 std::optional<Bytes> from_hex(std::string_view text);
 
+/// Why a text is not hex, in words for the user; empty when it is.
+std::string hex_fault(std::string_view text);
+
 template <size_t N>
 std::optional<ByteArray<N>> array_from_hex(std::string_view text) {
     ByteArray<N> array;
