@@ -1,0 +1,11 @@
+#pragma once
+
+#include "cli/command.h"
+
+/// The top-level commands, in the order in which the help lists them. Each is declared beside its handlers.
+namespace kov::cli {
+
+Command app_lock_command();
+Command vault_command();
+
+}  // namespace kov::cli
