@@ -18,15 +18,14 @@ inline constexpr std::uint64_t FIELD_EPSILON = 0xffffffff;
 /// branches on a value.
 ///
 /// `Ops` gives the type `Word` and the steps that differ between the two: `splat(constant)`, `mul_wide(a, b, high)`,
-/// and `add_if_less(x, y, a, b)` and `sub_if_less(x, y, a, b)`, which add y to x, or take it away, where a < b.
+/// `mul_low_halves(a, b)`, `count_if_less(count, a, b)`, and `sub_wrapping_at_p(a, b)`, which is a - b, plus p if a <
+/// b.
 template <class Ops>
 struct Modular {
     using Word = typename Ops::Word;
 
     /// Needs a < p and b <= p.
-    KOV_FIELD_INLINE static constexpr Word sub(Word a, Word b) {
-        return Ops::sub_if_less(a - b, Ops::splat(FIELD_EPSILON), a, b);
-    }
+    KOV_FIELD_INLINE static constexpr Word sub(Word a, Word b) { return Ops::sub_wrapping_at_p(a, b); }
 
     /// Needs a + b < 2p and b <= p. As a - (p - b), one comparison covers both a carry and a sum of p or more.
     KOV_FIELD_INLINE static constexpr Word add(Word a, Word b) { return sub(a, FIELD_ORDER - b); }
@@ -38,14 +37,13 @@ struct Modular {
 
     /// low + 2^64 * high. The top 32 bits are taken away, since 2^96 is -1.
     KOV_FIELD_INLINE static constexpr Word reduce128(Word low, Word high) {
-        const Word top = high >> 32;
-        return reduce96(Ops::sub_if_less(low - top, Ops::splat(FIELD_EPSILON), low, top), high);
+        return reduce96(Ops::sub_wrapping_at_p(low, high >> 32), high);
     }
 
     /// low + 2^32 * high, for a `high` below 2^63.
     KOV_FIELD_INLINE static constexpr Word join_halves(Word low, Word high) {
         const Word sum = low + (high << 32);
-        return reduce96(sum, Ops::add_if_less(high >> 32, Ops::splat(1), sum, low));
+        return reduce96(sum, Ops::count_if_less(high >> 32, sum, low));
     }
 
     KOV_FIELD_INLINE static constexpr Word mul(Word a, Word b) {
@@ -62,11 +60,17 @@ struct ScalarOps {
     using Word = std::uint64_t;
 
     KOV_FIELD_INLINE static constexpr Word splat(std::uint64_t constant) { return constant; }
-    KOV_FIELD_INLINE static constexpr Word add_if_less(Word x, Word y, Word a, Word b) {
-        return x + (y & (0 - Word{a < b}));
-    }
-    KOV_FIELD_INLINE static constexpr Word sub_if_less(Word x, Word y, Word a, Word b) {
-        return x - (y & (0 - Word{a < b}));
+    KOV_FIELD_INLINE static constexpr Word count_if_less(Word count, Word a, Word b) { return count + Word{a < b}; }
+
+    /// Compilers turn the plain form into a branch or into twice the instructions. Here a 32-bit subtraction with
+    /// borrow makes 2^32 - 1 or 0 of the borrow at once.
+    KOV_FIELD_INLINE static constexpr Word sub_wrapping_at_p(Word a, Word b) {
+        if (__builtin_is_constant_evaluated() || (__builtin_constant_p(a) && __builtin_constant_p(b))) {
+            return a < b ? a - b + FIELD_ORDER : a - b;
+        }
+        Word epsilon_or_zero = 0;
+        __asm__("subq %2, %0\n\tsbbl %k1, %k1" : "+r"(a), "+r"(epsilon_or_zero) : "r"(b) : "cc");
+        return a - epsilon_or_zero;
     }
     KOV_FIELD_INLINE static constexpr Word mul_low_halves(Word a, Word b) {
         return (a & FIELD_EPSILON) * (b & FIELD_EPSILON);

@@ -24,11 +24,13 @@ struct VectorOps {
 #if defined(__AVX512F__)
     using Word = std::uint64_t __attribute__((vector_size(64)));
 
-    KOV_FIELD_INLINE static Word add_if_less(Word x, Word y, Word a, Word b) {
-        return word(_mm512_mask_add_epi64(raw(x), _mm512_cmplt_epu64_mask(raw(a), raw(b)), raw(x), raw(y)));
+    KOV_FIELD_INLINE static Word count_if_less(Word count, Word a, Word b) { return add_if_less(count, 1, a, b); }
+    /// The masked subtraction keeps the compiler from rewriting a - (p - b) into one instruction more.
+    KOV_FIELD_INLINE static Word sub_wrapping_at_p(Word a, Word b) {
+        return add_if_less(word(_mm512_maskz_sub_epi64(0xff, raw(a), raw(b))), FIELD_ORDER, a, b);
     }
-    KOV_FIELD_INLINE static Word sub_if_less(Word x, Word y, Word a, Word b) {
-        return word(_mm512_mask_sub_epi64(raw(x), _mm512_cmplt_epu64_mask(raw(a), raw(b)), raw(x), raw(y)));
+    KOV_FIELD_INLINE static Word add_if_less(Word x, std::uint64_t y, Word a, Word b) {
+        return word(_mm512_mask_add_epi64(raw(x), _mm512_cmplt_epu64_mask(raw(a), raw(b)), raw(x), raw(splat(y))));
     }
     KOV_FIELD_INLINE static Word mul_low_halves(Word a, Word b) {
         return word(_mm512_maskz_mul_epu32(0xff, raw(a), raw(b)));
@@ -42,12 +44,11 @@ struct VectorOps {
 #else
     using Word = std::uint64_t __attribute__((vector_size(32)));
 
-    KOV_FIELD_INLINE static Word add_if_less(Word x, Word y, Word a, Word b) {
-        return x + (y & reinterpret_cast<Word>(a < b));
+    KOV_FIELD_INLINE static Word count_if_less(Word count, Word a, Word b) { return count - ones_if_less(a, b); }
+    KOV_FIELD_INLINE static Word sub_wrapping_at_p(Word a, Word b) {
+        return a - b + (ones_if_less(a, b) & FIELD_ORDER);
     }
-    KOV_FIELD_INLINE static Word sub_if_less(Word x, Word y, Word a, Word b) {
-        return x - (y & reinterpret_cast<Word>(a < b));
-    }
+    KOV_FIELD_INLINE static Word ones_if_less(Word a, Word b) { return reinterpret_cast<Word>(a < b); }
     KOV_FIELD_INLINE static Word mul_low_halves(Word a, Word b) { return word(_mm256_mul_epu32(raw(a), raw(b))); }
     KOV_FIELD_INLINE static Word merge_low_halves(Word low, Word high) {
         return word(_mm256_blend_epi32(raw(low), raw(high << 32), 0xaa));

@@ -77,7 +77,14 @@ KOV_FIELD_INLINE F poseidon_sbox_monomial(F x) {
 
 template <class F>
 void poseidon_sbox_layer(PoseidonState<F>& state) {
-    for (F& element : state) element = poseidon_sbox_monomial(element);
+    // Step by step over all elements, so that neighbouring products do not wait for one another.
+    PoseidonState<F> powers;
+    for (std::size_t i = 0; i < SPONGE_WIDTH; ++i) powers[i] = state[i] * state[i];
+    for (std::size_t i = 0; i < SPONGE_WIDTH; ++i) {
+        state[i] *= powers[i];
+        powers[i] *= powers[i];
+    }
+    for (std::size_t i = 0; i < SPONGE_WIDTH; ++i) state[i] *= powers[i];
 }
 
 /// `round` is below POSEIDON_ROUNDS.
