@@ -21,16 +21,7 @@ constexpr std::size_t CHAINS = 4;
 
 std::optional<Fp> goldilocks_try_inverse(Fp x) {
     if (x.is_zero()) return std::nullopt;
-    // x^(p - 2). That exponent is 31 ones, a zero and 32 ones; ones_k is x^(2^k - 1).
-    const Fp ones_2 = x * x * x;
-    const Fp ones_3 = ones_2 * ones_2 * x;
-    const Fp ones_6 = exp_power_of_2(ones_3, 3) * ones_3;
-    const Fp ones_12 = exp_power_of_2(ones_6, 6) * ones_6;
-    const Fp ones_24 = exp_power_of_2(ones_12, 12) * ones_12;
-    const Fp ones_30 = exp_power_of_2(ones_24, 6) * ones_6;
-    const Fp ones_31 = ones_30 * ones_30 * x;
-    const Fp all_but_last_bit = exp_power_of_2(ones_31, 32) * ones_31;
-    return all_but_last_bit * all_but_last_bit * x;
+    return inverse_or_zero(x);
 }
 
 Fp goldilocks_inverse(Fp x) {

@@ -93,6 +93,21 @@ constexpr F exp_power_of_2(F base, std::size_t squarings) {
     return base;
 }
 
+/// x^(p - 2) for a base element or a vector of them: the inverse, and zero for zero, without a branch.
+template <class F>
+F inverse_or_zero(F x) {
+    // The exponent is 31 ones, a zero and 32 ones; ones_k is x^(2^k - 1).
+    const F ones_2 = x * x * x;
+    const F ones_3 = ones_2 * ones_2 * x;
+    const F ones_6 = exp_power_of_2(ones_3, 3) * ones_3;
+    const F ones_12 = exp_power_of_2(ones_6, 6) * ones_6;
+    const F ones_24 = exp_power_of_2(ones_12, 12) * ones_12;
+    const F ones_30 = exp_power_of_2(ones_24, 6) * ones_6;
+    const F ones_31 = ones_30 * ones_30 * x;
+    const F all_but_last_bit = exp_power_of_2(ones_31, 32) * ones_31;
+    return all_but_last_bit * all_but_last_bit * x;
+}
+
 /// Nothing for zero.
 std::optional<Fp> goldilocks_try_inverse(Fp x);
 

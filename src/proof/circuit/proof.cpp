@@ -1,0 +1,149 @@
+#include "proof/circuit/proof.h"
+
+#include <limits>
+
+namespace kov::proof {
+namespace {
+
+// Elements are always canonical and digests have no padding, so a list's byte form is its memory.
+static_assert(sizeof(Fp) == 8 && sizeof(Fp2) == 16 && sizeof(KeccakDigest) == KeccakDigest::SIZE);
+
+class Writer {
+public:
+    explicit Writer(Bytes& out) : out_(out) {}
+
+    template <class T>
+    void list(const std::vector<T>& items, std::size_t) {
+        const auto* const bytes = reinterpret_cast<const std::uint8_t*>(items.data());
+        out_.insert(out_.end(), bytes, bytes + items.size() * sizeof(T));
+    }
+    void element(Fp value) { append(out_, le_bytes(value.value())); }
+
+    /// A list behind its length, which is a `Count`.
+    template <class Count, class T>
+    void counted(const std::vector<T>& items) {
+        ensure(items.size() <= std::numeric_limits<Count>::max(), "Merkle proof length must fit in u8.");
+        append(out_, le_bytes(static_cast<Count>(items.size())));
+        list(items, items.size());
+    }
+
+    template <class T>
+    const std::vector<T>& sized(const std::vector<T>& items, std::size_t) {
+        return items;
+    }
+
+private:
+    Bytes& out_;
+};
+
+/// Once the bytes have run out it reads nothing more, and `complete()` says so.
+class Reader {
+public:
+    explicit Reader(ByteReader& in) : in_(in) {}
+
+    template <class T>
+    void list(std::vector<T>& items, std::uint64_t count) {
+        if (count > in_.rest().size() / sizeof(T)) complete_ = false;
+        if (!complete_ || count == 0) return;
+        items.resize(count);
+        std::memcpy(static_cast<void*>(items.data()), in_.take(count * sizeof(T))->data(), count * sizeof(T));
+        for (T& item : items) reduce(item);
+    }
+    void element(Fp& value) { value = Fp(number<std::uint64_t>()); }
+
+    template <class Count, class T>
+    void counted(std::vector<T>& items) {
+        list(items, number<Count>());
+    }
+
+    template <class T>
+    std::vector<T>& sized(std::vector<T>& items, std::size_t count) {
+        items.resize(count);
+        return items;
+    }
+
+    bool complete() const { return complete_; }
+
+private:
+    static void reduce(KeccakDigest&) {}
+    static void reduce(Fp& word) { word = Fp(word.value()); }
+    static void reduce(Fp2& words) { words = {Fp(words.c0.value()), Fp(words.c1.value())}; }
+
+    template <class T>
+    T number() {
+        const std::optional<T> value = in_.take_le<T>();
+        if (!value) complete_ = false;
+        return value.value_or(0);
+    }
+
+    ByteReader& in_;
+    bool complete_ = true;
+};
+
+template <class Io>
+void walk_openings(Io& io, auto& openings, const CommonCircuitData& common) {
+    const std::size_t num_challenges = common.config.num_challenges;
+    io.list(openings.constants, common.num_constants);
+    io.list(openings.plonk_sigmas, common.config.num_routed_wires);
+    io.list(openings.wires, common.config.num_wires);
+    io.list(openings.plonk_zs, num_challenges);
+    io.list(openings.plonk_zs_next, num_challenges);
+    io.list(openings.lookup_zs, common.num_all_lookup_polys());
+    io.list(openings.lookup_zs_next, common.num_all_lookup_polys());
+    io.list(openings.partial_products, num_challenges * common.num_partial_products);
+    io.list(openings.quotient_polys, common.num_quotient_polys());
+}
+
+template <class Io>
+void walk_query_round(Io& io, auto& round, const CommonCircuitData& common) {
+    const std::size_t salt = salt_size(common.fri_params.hiding);
+    const std::array leaf_lengths{common.num_constants + common.config.num_routed_wires, common.config.num_wires + salt,
+                                  common.num_accumulator_polys() + salt, common.num_quotient_polys() + salt};
+    auto& leaves = io.sized(round.initial_trees_proof.evals_proofs, leaf_lengths.size());
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+        io.list(leaves[i].leaf, leaf_lengths[i]);
+        io.template counted<std::uint8_t>(leaves[i].merkle_proof.siblings);
+    }
+
+    const std::vector<std::size_t>& arity_bits = common.fri_params.reduction_arity_bits;
+    auto& steps = io.sized(round.steps, arity_bits.size());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        io.list(steps[i].evals, std::size_t{1} << arity_bits[i]);
+        io.template counted<std::uint8_t>(steps[i].merkle_proof.siblings);
+    }
+}
+
+/// The one description of the byte form, which the writer and the reader both follow.
+template <class Io>
+void walk(Io& io, auto& whole, const CommonCircuitData& common) {
+    const FriParams& params = common.fri_params;
+    const std::size_t cap_size = std::size_t{1} << params.config.cap_height;
+    io.list(whole.proof.wires_cap, cap_size);
+    io.list(whole.proof.plonk_zs_partial_products_cap, cap_size);
+    io.list(whole.proof.quotient_polys_cap, cap_size);
+    walk_openings(io, whole.proof.openings, common);
+
+    auto& fri = whole.proof.opening_proof;
+    for (auto& cap : io.sized(fri.commit_phase_caps, params.reduction_arity_bits.size())) io.list(cap, cap_size);
+    for (auto& round : io.sized(fri.query_rounds, params.config.num_query_rounds)) walk_query_round(io, round, common);
+    io.list(fri.final_poly, params.final_poly_len());
+    io.element(fri.pow_witness);
+    io.template counted<std::uint64_t>(whole.public_inputs);
+}
+
+}  // namespace
+
+void write_proof(Bytes& out, const ProofWithPublicInputs& proof, const CommonCircuitData& common) {
+    Writer writer(out);
+    walk(writer, proof, common);
+}
+
+std::optional<ProofWithPublicInputs> read_proof(ByteReader& in, const CommonCircuitData& common) {
+    Reader reader(in);
+    ProofWithPublicInputs proof;
+    walk(reader, proof, common);
+    if (!reader.complete()) return std::nullopt;
+    return proof;
+}
+
+}  // namespace kov::proof

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/cpu.h"
+#include "proof/circuit/quotient.h"
+
+namespace kov::proof {
+
+/// The most field elements that one vector holds. Kernels work on ranges that start at a multiple of it.
+inline constexpr std::size_t MAX_LANES = 8;
+
+/// Room for one vector of any instruction set. A kernel allocates nothing, and is lent a list of these.
+struct alignas(MAX_LANES * sizeof(Fp)) VectorSlot {
+    Fp lanes[MAX_LANES];
+};
+
+struct RowRatiosJob {
+    const CommonCircuitData& common;
+    std::span<const PermutationChallenge> challenges;
+    const FieldMatrix& trace;
+    const FieldMatrix& constants_sigmas;
+    const FieldMatrix& subgroup;
+    FieldMatrix& accumulators;
+
+    std::size_t scratch_slots() const { return 2 * (common.config.num_routed_wires + common.num_partial_products + 1); }
+};
+
+struct QuotientJob {
+    const VanishingPlan& plan;
+    const QuotientDomain& domain;
+    const FieldMatrix& constants_sigmas;
+    const FieldMatrix& wires;
+    const FieldMatrix& accumulators;
+    /// A column for each alpha.
+    FieldMatrix& quotients;
+
+    std::size_t scratch_slots() const {
+        return constants_sigmas.columns() + wires.columns() + 2 * accumulators.columns() + plan.scratch_size();
+    }
+};
+
+/// The prover's vectorised loops, each over the rows or points from `begin` to `end`.
+struct ProverKernels {
+    /// The partial products as they would be if Z were 1 in every row, and in Z's column the product of the whole row.
+    /// A row with a zero denominator gets zeros.
+    void (*row_ratios)(const RowRatiosJob& job, std::size_t begin, std::size_t end, VectorSlot* scratch);
+
+    /// The vanishing polynomials divided by the one that vanishes on the rows.
+    void (*quotient_values)(const QuotientJob& job, std::size_t begin, std::size_t end, VectorSlot* scratch);
+};
+
+KOV_DECLARE_FOR_EACH_ISA(const ProverKernels PROVER_KERNELS);
+
+}  // namespace kov::proof

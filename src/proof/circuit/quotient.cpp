@@ -1,0 +1,77 @@
+#include "proof/circuit/quotient.h"
+
+#include <bit>
+
+#include "base/parallel.h"
+#include "proof/circuit/prover_kernels.h"
+#include "proof/field/fft.h"
+
+namespace kov::proof {
+namespace {
+
+/// Points for one task: enough to hide its start, and few enough to keep all cores busy to the end.
+constexpr std::size_t QUOTIENT_BATCH_SIZE = 512;
+
+/// Fills the columns after `POINT` for one run of n points, a coset of the rows, on which Z_H is constant.
+void fill_coset(FieldMatrix& values, std::size_t first, std::size_t degree_bits) {
+    const std::size_t n = std::size_t{1} << degree_bits;
+    const Fp* const points = values.column_data(QuotientDomain::POINT) + first;
+    const Fp rows_vanishing = exp_power_of_2(points[0], degree_bits) - Fp(1);
+    std::fill_n(values.column_data(QuotientDomain::ROWS_VANISHING_INVERSE) + first, n,
+                goldilocks_inverse(rows_vanishing));
+
+    // The first row's polynomial is Z_H(x) / (n * (x - 1)).
+    const Fp scale = Fp(n) * goldilocks_inverse(rows_vanishing);
+    std::vector<Fp> reciprocals(n);
+    for (std::size_t i = 0; i < n; ++i) reciprocals[i] = scale * (points[i] - Fp(1));
+    std::ranges::copy(batch_inverse_field(reciprocals), values.column_data(QuotientDomain::FIRST_ROW) + first);
+}
+
+}  // namespace
+
+QuotientDomain make_quotient_domain(const CommonCircuitData& common) {
+    const std::size_t cosets = std::bit_ceil(common.quotient_degree_factor);
+    if (log2_of_power_of_two(cosets) > common.config.fri_config.rate_bits) {
+        panic(
+            "Having constraints of degree higher than the rate is not supported yet. If we need this in the future, we "
+            "can precompute the larger LDE before computing the `PolynomialBatch`s.");
+    }
+    const std::size_t size = cosets * common.degree();
+    QuotientDomain domain{log2_of_power_of_two(size), FieldMatrix(QuotientDomain::NUM_COLUMNS, size)};
+    std::vector<Fp> identity(std::max<std::size_t>(common.degree(), 2));
+    identity[1] = Fp(1);
+    coset_fft(identity, domain.values.column(QuotientDomain::POINT));
+    parallel_for(cosets, [&](std::size_t i) { fill_coset(domain.values, i * common.degree(), common.degree_bits()); });
+    return domain;
+}
+
+FieldMatrix compute_quotient_polynomials(const VanishingPlan& plan, const QuotientDomain& domain,
+                                         const PolynomialBatch& constants_sigmas, const PolynomialBatch& wires,
+                                         const PolynomialBatch& accumulators) {
+    FieldMatrix quotients(plan.alpha_powers.size(), domain.values.rows());
+    const QuotientJob job{plan, domain, constants_sigmas.lde(), wires.lde(), accumulators.lde(), quotients};
+    parallel_chunks(quotients.rows(), QUOTIENT_BATCH_SIZE, [&](std::size_t begin, std::size_t end) {
+        SecretVector<VectorSlot> scratch(job.scratch_slots());
+        KOV_FOR_ACTIVE_ISA(PROVER_KERNELS).quotient_values(job, begin, end, scratch.data());
+    });
+    parallel_for(quotients.columns(), [&](std::size_t i) { coset_ifft_in_place(quotients.column(i)); });
+    return quotients;
+}
+
+FieldMatrix split_quotient_polynomials(const FieldMatrix& quotients, const CommonCircuitData& common) {
+    const std::size_t n = common.degree();
+    const std::size_t factor = common.quotient_degree_factor;
+    FieldMatrix chunks(quotients.columns() * factor, n);
+    for (std::size_t i = 0; i < quotients.columns(); ++i) {
+        const std::span<const Fp> coeffs = quotients.column(i);
+        ensure(std::ranges::all_of(coeffs.subspan(factor * n), &Fp::is_zero),
+               "Quotient has failed, the vanishing polynomial is not divisible by Z_H: "
+               "Condition failed: `self.coeffs[len..].iter().all(F::is_zero)`");
+        for (std::size_t k = 0; k < factor; ++k) {
+            std::ranges::copy(coeffs.subspan(k * n, n), chunks.column_data(i * factor + k));
+        }
+    }
+    return chunks;
+}
+
+}  // namespace kov::proof
