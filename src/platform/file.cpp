@@ -12,6 +12,24 @@ bool has_type(const Path& path, FileInfo::Type type) {
 
 }  // namespace
 
+IoResult<size_t> File::read_at(uint64_t offset, ByteSpan out) const {
+    size_t filled = 0;
+    while (filled < out.size()) {
+        const size_t got = KOV_TRY(read_some_at(offset + filled, out.subspan(filled)));
+        if (got == 0) break;
+        filled += got;
+    }
+    return filled;
+}
+
+IoResult<void> File::write_at(uint64_t offset, ByteView bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+        const size_t written = KOV_TRY(write_some_at(offset + done, bytes.subspan(done)));
+        done += written;
+    }
+    return {};
+}
+
 bool path_exists(const Path& path) {
     return file_info(path).has_value();
 }

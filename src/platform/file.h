@@ -60,6 +60,8 @@ public:
 
 private:
     explicit File(Handle handle) : handle_(std::move(handle)) {}
+    IoResult<size_t> read_some_at(uint64_t offset, ByteSpan out) const;
+    IoResult<size_t> write_some_at(uint64_t offset, ByteView bytes);
 
     Handle handle_;
 };

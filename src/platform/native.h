@@ -17,4 +17,7 @@ IoResult<std::vector<Path>> directory_entries(const Path& path);
 /// Some of standard input; 0 at its end.
 IoResult<size_t> read_input(ByteSpan out);
 
+/// Fills the start of `out` with random bytes, and returns how many.
+IoResult<size_t> draw_random(ByteSpan out);
+
 }  // namespace kov::platform::native

@@ -1,6 +1,28 @@
 #include "platform/random.h"
 
+#include "platform/native.h"
+
 namespace kov::platform {
+namespace {
+
+class SystemRandom final : public RandomSource {
+public:
+    Result<void> fill(ByteSpan out) override {
+        while (!out.empty()) {
+            const auto got = native::draw_random(out);
+            if (!got) return fail("random source failed");
+            out = out.subspan(*got);
+        }
+        return {};
+    }
+};
+
+}  // namespace
+
+RandomSource& system_random() {
+    static SystemRandom source;
+    return source;
+}
 
 void random_fill(ByteSpan out) {
     if (const auto filled = system_random().fill(out); !filled) panic(filled.error().message());

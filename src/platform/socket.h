@@ -64,7 +64,8 @@ public:
 private:
     friend class TcpListener;
     TcpStream(Handle handle, const SocketAddress& peer);
-    IoResult<std::optional<Duration>> time_to_wait(std::optional<Duration> timeout) const;
+    IoResult<Deadline> wait_deadline(std::optional<Duration> timeout) const;
+    IoResult<size_t> write_some(ByteView bytes);
 
     Handle handle_;
     SocketAddress peer_;

@@ -78,32 +78,18 @@ IoResult<File> File::open(const Path& path, Mode mode, Access access) {
     return File(native::own_descriptor(opened));
 }
 
-IoResult<size_t> File::read_at(uint64_t offset, ByteSpan out) const {
-    size_t filled = 0;
-    while (filled < out.size()) {
-        const ssize_t got = KOV_TRY(system_call([&] {
-            return ::pread(descriptor(handle_), out.data() + filled, out.size() - filled,
-                           static_cast<off_t>(offset + filled));
-        }));
-        if (got == 0) break;
-        filled += static_cast<size_t>(got);
-    }
-    return filled;
+IoResult<size_t> File::read_some_at(uint64_t offset, ByteSpan out) const {
+    return system_call(
+        [&] { return ::pread(descriptor(handle_), out.data(), out.size(), static_cast<off_t>(offset)); });
 }
 
 IoResult<size_t> File::read(ByteSpan out) {
-    return static_cast<size_t>(
-        KOV_TRY(system_call([&] { return ::read(descriptor(handle_), out.data(), out.size()); })));
+    return system_call([&] { return ::read(descriptor(handle_), out.data(), out.size()); });
 }
 
-IoResult<void> File::write_at(uint64_t offset, ByteView bytes) {
-    while (!bytes.empty()) {
-        const auto written = static_cast<size_t>(KOV_TRY(system_call(
-            [&] { return ::pwrite(descriptor(handle_), bytes.data(), bytes.size(), static_cast<off_t>(offset)); })));
-        bytes = bytes.subspan(written);
-        offset += written;
-    }
-    return {};
+IoResult<size_t> File::write_some_at(uint64_t offset, ByteView bytes) {
+    return system_call(
+        [&] { return ::pwrite(descriptor(handle_), bytes.data(), bytes.size(), static_cast<off_t>(offset)); });
 }
 
 IoResult<void> File::resize(uint64_t size) {

@@ -1,0 +1,108 @@
+#include <gmock/gmock.h>
+
+#include "base/arithmetic.h"
+#include "base/hex.h"
+#include "base/parallel.h"
+#include "base/result.h"
+#include "base/text.h"
+#include "base/thread.h"
+#include "base/utf8.h"
+#include "support/results.h"
+
+namespace kov {
+namespace {
+
+using testing::ElementsAre;
+
+TEST(Error, ReportsItsCauses) {
+    const Error inner("disk full");
+    EXPECT_EQ(inner.report(), "disk full");
+    EXPECT_EQ(inner.context("write").report(), "write\n\nCaused by:\n    disk full");
+    EXPECT_EQ(inner.context("write").context("save").report(), "save\n\nCaused by:\n    0: write\n    1: disk full");
+}
+
+TEST(Hex, ReadsEitherCaseAndNothingElse) {
+    EXPECT_EQ(to_hex(Bytes{0x00, 0x9a, 0xff}), "009aff");
+    EXPECT_EQ(from_hex("009AfF"), (Bytes{0x00, 0x9a, 0xff}));
+    EXPECT_EQ(from_hex(""), Bytes{});
+    for (const char* bad : {"0", "0g", "00 1", "0x00", "+1"}) EXPECT_FALSE(from_hex(bad)) << bad;
+    EXPECT_FALSE(array_from_hex<2>("00"));
+}
+
+TEST(ByteReader, TakesNothingOfAFieldThatIsCutShort) {
+    const Bytes bytes = {1, 2, 3};
+    ByteReader reader(bytes);
+    EXPECT_FALSE(reader.take_le<uint32_t>());
+    EXPECT_FALSE(reader.take(UINT64_MAX));
+    EXPECT_EQ(reader.take_be<uint16_t>(), 0x0102);
+    EXPECT_EQ(reader.rest().size(), 1u);
+}
+
+TEST(Numbers, NeverWrap) {
+    EXPECT_EQ(saturating_add<uint16_t>(65'535, 1), 65'535);
+    EXPECT_EQ(saturating_sub<uint64_t>(1, 2), 0u);
+    EXPECT_FALSE(checked_mul<uint64_t>(uint64_t{1} << 32, uint64_t{1} << 32));
+    EXPECT_EQ(parse_unsigned<uint8_t>("+010"), 10);
+    for (const char* bad : {"", "+", "-1", "256", "1 ", "++1", "0x1"})
+        EXPECT_FALSE(parse_unsigned<uint8_t>(bad)) << bad;
+}
+
+TEST(Utf8, ReplacesEachIllFormedSequenceAsPythonDoes) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"\xc0\x80", "\ufffd\ufffd"},                      // overlong
+        {"\xed\xa0\x80", "\ufffd\ufffd\ufffd"},            // surrogate
+        {"\xf4\x90\x80\x80", "\ufffd\ufffd\ufffd\ufffd"},  // past U+10FFFF
+        {"\xf0\x9f\x92z\xe2\x82", "\ufffdz\ufffd"},        // cut short
+    };
+    for (const auto& [bad, mended] : cases) {
+        EXPECT_FALSE(is_utf8(bad));
+        EXPECT_EQ(to_utf8_lossy(bad), mended);
+    }
+    const std::string_view edges = "\x7f\u0080\u07ff\u0800\ud7ff\ue000\U00010000\U0010ffff";
+    EXPECT_EQ(to_utf8_lossy(edges), edges);
+    EXPECT_EQ(count_code_points(edges), 8u);
+}
+
+TEST(Utf8, KnowsUnicodeBlanksAndControls) {
+    EXPECT_EQ(trim("\u3000\t a\u00a0b\u2028\n"), "a\u00a0b");
+    EXPECT_EQ(trim(" \u0085"), "");
+    EXPECT_THAT(split_words(" a\u2003\u200bb  c"), ElementsAre("a", "\u200bb", "c"));
+    EXPECT_EQ(printable("a\x1b[2J\u009b\xff"), "a\ufffd[2J\ufffd\ufffd");
+}
+
+TEST(Parallel, NestedLoopsVisitEachIndexOnce) {
+    std::vector<int> visits(40 * 1000);
+    parallel_for(40, [&](size_t row) {
+        parallel_chunks(1000, 64, [&](size_t begin, size_t end) {
+            for (size_t column = begin; column < end; ++column) ++visits[row * 1000 + column];
+        });
+    });
+    EXPECT_THAT(visits, testing::Each(1));
+}
+
+TEST(Parallel, TheCallerGetsTheLowestPanic) {
+    const auto loop = [] {
+        parallel_for(1000, [](size_t i) {
+            if (i >= 7) panic(std::to_string(i));
+        });
+    };
+    EXPECT_THAT(loop, testing::ThrowsMessage<Panic>(testing::StrEq("7")));
+}
+
+TEST(Thread, APanicIsReportedAndEndsOnlyItsThread) {
+    std::string reported;
+    set_panic_reporter([&](std::string_view text) { reported = text; });
+    test::must(start_thread([](const std::stop_token&) { panic("broken"); })).join();
+    set_panic_reporter({});
+    EXPECT_THAT(reported, testing::HasSubstr("broken"));
+}
+
+TEST(Thread, DroppingTheHandleCutsASleepShort) {
+    bool slept_out = true;
+    test::must(start_thread(
+        [&](const std::stop_token& stop) { slept_out = sleep_unless_stopped(stop, std::chrono::hours(1)); }));
+    EXPECT_FALSE(slept_out);
+}
+
+}  // namespace
+}  // namespace kov

@@ -1,0 +1,56 @@
+import fcntl
+import shutil
+
+import pytest
+from harness import LINUX_PROGRAM, WINDOWS_PROGRAM, Kov
+
+
+def pytest_addoption(parser):
+    parser.addoption("--wine", action="store_true", help="run the tests marked `wine` against kov.exe")
+
+
+def pytest_configure(config):
+    config.addinivalue_line("markers", "wine: a short journey that also runs against kov.exe")
+    config.addinivalue_line("markers", "wine_only: a journey that needs kov.exe")
+
+
+def pytest_collection_modifyitems(config, items):
+    def wanted(item):
+        only_wine = item.get_closest_marker("wine_only")
+        return (only_wine or item.get_closest_marker("wine")) if config.getoption("--wine") else not only_wine
+
+    items[:] = filter(wanted, items)
+
+
+@pytest.fixture(scope="session")
+def program(request):
+    return WINDOWS_PROGRAM if request.config.getoption("--wine") else LINUX_PROGRAM
+
+
+@pytest.fixture
+def kov(program, tmp_path):
+    """The program on a data folder that does not exist yet."""
+    first = Kov(program, tmp_path / "data")
+    yield first
+    for service in first.services:
+        service.stop()
+
+
+@pytest.fixture(scope="session")
+def shared_folder(tmp_path_factory, request):
+    """shared_folder(name, make) gives a folder that make(path) fills once for the whole run. Copy it; never change it."""
+    root = tmp_path_factory.getbasetemp()
+    if hasattr(request.config, "workerinput"):
+        root = root.parent
+
+    def get(name, make):
+        folder, done = root / name, root / f"{name}.done"
+        with open(root / f"{name}.lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            if not done.exists():
+                shutil.rmtree(folder, ignore_errors=True)
+                make(folder)
+                done.touch()
+        return folder
+
+    return get
