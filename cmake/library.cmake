@@ -38,3 +38,15 @@ function(kov_library folder)
         endforeach()
     endif()
 endfunction()
+
+# kov_embed_text(<target> <file>)
+#
+# Lets the target's sources take in the file as a string literal, by including "<name of the file>.inc".
+function(kov_embed_text target file)
+    cmake_path(GET file FILENAME name)
+    set(folder ${CMAKE_CURRENT_BINARY_DIR}/embedded)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+    file(READ ${file} text)
+    file(CONFIGURE OUTPUT ${folder}/${name}.inc CONTENT "R\"text(@text@)text\"\n" @ONLY)
+    target_include_directories(${target} PRIVATE ${folder})
+endfunction()
