@@ -16,7 +16,7 @@ namespace kov::platform {
 namespace {
 
 /// The form that the C runtime's splitting of a command line turns back into the argument.
-std::wstring quoted(std::wstring_view argument) {
+std::wstring quote_argument(std::wstring_view argument) {
     std::wstring text = L"\"";
     size_t backslashes = 0;
     for (const wchar_t letter : argument) {
@@ -80,8 +80,8 @@ bool process_is_alive(uint64_t id) {
 }
 
 IoResult<void> start_program(const Path& program, std::span<const std::string> arguments) {
-    std::wstring command = quoted(program.native());
-    for (const std::string& argument : arguments) command += L' ' + quoted(native::to_utf16(argument));
+    std::wstring command = quote_argument(program.native());
+    for (const std::string& argument : arguments) command += L' ' + quote_argument(native::to_utf16(argument));
     std::wstring environment = environment_for_child();
 
     STARTUPINFOW startup{.cb = sizeof(STARTUPINFOW)};
