@@ -54,6 +54,7 @@ Command build_root_command() {
         .options = {DATA, WALLET, NET, APP_PASS},
         .subcommands =
             {
+                demo_command(),
                 app_lock_command(),
                 vault_command(),
             },

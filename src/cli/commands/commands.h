@@ -5,6 +5,7 @@
 /// The top-level commands, in the order in which the help lists them. Each is declared beside its handlers.
 namespace kov::cli {
 
+Command demo_command();
 Command app_lock_command();
 Command vault_command();
 
