@@ -15,6 +15,9 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # g++ 12 raises these on correct uses of std::string, std::vector and std::optional.
     add_compile_options(-Wno-restrict -Wno-maybe-uninitialized -Wno-stringop-overflow -Wno-stringop-overread
                         -Wno-array-bounds -Wno-free-nonheap-object)
+else()
+    # clang raises this inside std::stable_sort of the g++ 12 library.
+    add_compile_options(-Wno-deprecated-declarations)
 endif()
 if(KOV_WERROR)
     add_compile_options(-Werror)

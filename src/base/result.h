@@ -81,5 +81,5 @@ struct fmt::formatter<E> {
         auto&& kov_tried = (__VA_ARGS__);                                                 \
         if (!kov_tried) [[unlikely]]                                                      \
             return std::unexpected(std::forward<decltype(kov_tried)>(kov_tried).error()); \
-        *std::forward<decltype(kov_tried)>(kov_tried);                                    \
+        std::forward<decltype(kov_tried)>(kov_tried).value();                             \
     })

@@ -177,7 +177,7 @@ Result<size_t> Reader::read_buffered_enum_object(std::span<const std::string_vie
     if (members != 1) return refuse("invalid value: map, expected map with a single key");
     const size_t index = KOV_TRY(member.read_name(names));
     KOV_TRY(member.take_colon());
-    if (Reader value = member; value.begin_object() && value.skip_members() == size_t{0}) return index;
+    if (Reader value = member; value.begin_object() && value.skip_members().value_or(1) == 0) return index;
     KOV_TRY(member.require(Kind::Null, "unit"));
     return index;
 }
