@@ -54,7 +54,13 @@ Command build_root_command() {
         .options = {DATA, WALLET, NET, APP_PASS},
         .subcommands =
             {
+                init_command(),
+                status_command(),
+                net_public_command(),
+                tick_day_command(),
+                mode_command(),
                 demo_command(),
+                policy_command(),
                 app_lock_command(),
                 vault_command(),
             },

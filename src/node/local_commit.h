@@ -17,6 +17,9 @@ namespace kov::node {
 /// It uses up no signature when this machine is no live sealer, or when the tip has moved on (CHAIN_CHANGED_TEXT).
 Result<SharedBlock> stamp_and_commit_block(NodeState& node, types::Block block);
 
+/// How many heights a command tries for before it gives up.
+inline constexpr int MAX_COMMIT_ATTEMPTS = 8;
+
 /// Commits a block without work on the current tip: waits until one is due, lets `fill` put content into the empty
 /// block, and stamps it. `fill` runs while no other process on the folder can seal, and its error is the result.
 ///
@@ -33,6 +36,10 @@ struct MinedWork {
     types::Digest work_commit{};
 };
 
+/// The unsealed block that `work` makes on `chain`.
+Result<types::Block> build_mined_block(const ChainView& chain, const NextBlock& next, types::ChainNet net,
+                                       MinedWork work);
+
 /// Waits for the block's time and commits it. Then it books the payouts in the ledger and takes the spends out of
 /// the mempool; the caller changes neither.
 Result<SharedBlock> commit_mined_block(NodeState& node, const NextBlock& next, MinedWork work);
@@ -40,8 +47,8 @@ Result<SharedBlock> commit_mined_block(NodeState& node, const NextBlock& next, M
 /// Withdraws texts, in the next block that is due.
 Result<SharedBlock> append_drop_block(NodeState& node, const std::vector<types::TextDrop>& drops);
 
-/// Takes the block `id` off the chain again and puts its spends back in the mempool. It does nothing, and gives
-/// false, unless that block is still the tip.
+/// Takes the mined block `id` off the chain again, and queues its spends and sealer joins anew. It does nothing, and
+/// gives false, unless that block is still the tip.
 Result<bool> roll_back_tip(NodeState& node, const types::BlockId& id);
 
 }  // namespace kov::node

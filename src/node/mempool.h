@@ -2,8 +2,8 @@
 
 #include <cstddef>
 #include <map>
-#include <optional>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -13,8 +13,10 @@ namespace kov::node {
 
 inline constexpr std::size_t MAX_MEMPOOL_TXS = 1'048'576;
 
-/// What can be refused without a chain: version, counts, sizes and the form of the notes. Every refusal starts with
-/// "spam rejected: ".
+/// "spam rejected: " and the reason.
+Error spam_error(std::string_view reason);
+
+/// What can be refused without a chain: version, counts, sizes and the form of the notes.
 Result<void> check_tx_for_spam(const types::Tx& tx);
 
 /// The spends that wait for a block. No two of them share a nullifier, and each has passed check_tx_for_spam().
@@ -24,7 +26,6 @@ public:
 
     /// A refusal leaves the pool as it was.
     Result<types::TxId> insert(types::Tx tx);
-    std::optional<types::Tx> remove(const types::TxId& id);
 
     std::size_t size() const { return txs_.size(); }
     bool holds_nullifier(const types::Nullifier& nullifier) const { return nullifiers_.contains(nullifier); }

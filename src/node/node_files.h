@@ -17,7 +17,6 @@ namespace kov::node {
 Result<void> take_up_ledger(NodeState& node, std::optional<StoredLedger> stored);
 Result<void> change_ledger(NodeState& node, const std::function<void(LedgerState&)>& change);
 Result<void> save_ledger_json(NodeState& node);
-Result<void> tick_day(NodeState& node);
 
 /// A damaged file counts as empty.
 void load_pending_sealers(NodeState& node);

@@ -39,6 +39,11 @@ std::optional<uint64_t> text_end_time(const SealedText& text) {
     return std::nullopt;
 }
 
+bool text_has_ended(const SealedText& text, std::uint64_t time) {
+    const auto end = text_end_time(text);
+    return end && *end <= time;
+}
+
 Digest text_body_hash(const EncryptedNote& enc) {
     Blake2s state("kov.text.body.v2");
     absorb_note(state, enc);

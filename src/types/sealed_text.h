@@ -54,6 +54,7 @@ bool has_body_hash(const SealedText& text);
 
 /// When the text ends: `sent_at` + `keep_secs` if both are set, else `expires_at`. None when it never does.
 std::optional<uint64_t> text_end_time(const SealedText& text);
+bool text_has_ended(const SealedText& text, std::uint64_t time);
 
 /// Names a body, so that the rest of its text can travel and be checked without it.
 Digest text_body_hash(const EncryptedNote& enc);

@@ -5,7 +5,13 @@
 /// The top-level commands, in the order in which the help lists them. Each is declared beside its handlers.
 namespace kov::cli {
 
+Command init_command();
+Command status_command();
+Command net_public_command();
+Command tick_day_command();
+Command mode_command();
 Command demo_command();
+Command policy_command();
 Command app_lock_command();
 Command vault_command();
 

@@ -1,0 +1,13 @@
+#include "node/store/persist_error.h"
+
+namespace kov::node {
+
+Error io_error(std::string_view text) {
+    return Error(fmt::format("io: {}", text));
+}
+
+Error format_error(std::string_view text) {
+    return Error(fmt::format("json: {}", text));
+}
+
+}  // namespace kov::node

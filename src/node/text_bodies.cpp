@@ -1,0 +1,78 @@
+#include "node/text_bodies.h"
+
+#include <map>
+
+#include "base/parallel.h"
+#include "node/node_error.h"
+
+namespace kov::node {
+namespace {
+
+bool is_hollow(const types::SealedText& text) {
+    return !types::has_body_hash(text) && text.enc.ciphertext.empty();
+}
+
+void fill_from_body(types::SealedText& text, types::SealedText body) {
+    text.enc.ciphertext = std::move(body.enc.ciphertext);
+    if (text.sent_at == 0) text.sent_at = body.sent_at;
+    if (text.keep_secs == 0) text.keep_secs = body.keep_secs;
+}
+
+std::map<types::TextBind, types::SealedText> bodies_of_hollow_texts(const NodeState& node) {
+    std::map<types::TextBind, types::SealedText> bodies;
+    for (const SharedBlock& block : node.view.blocks()) {
+        for (const types::SealedText& text : block->block().texts) {
+            if (!is_hollow(text) || node.tombs.contains(text.bind)) continue;
+            auto body = node.text_store().load_body(text.bind);
+            if (body && !types::has_body_hash(*body) && !is_hollow(*body)) bodies[text.bind] = *std::move(body);
+        }
+    }
+    return bodies;
+}
+
+}  // namespace
+
+std::vector<types::SealedText> collect_chain_texts(const NodeState& node) {
+    std::vector<types::SealedText> entries;
+    for_each_chain_text(node.view.blocks(), node.text_store(),
+                        [&](const HashedBlock&, const types::SealedText& text) { entries.push_back(text); });
+    return entries;
+}
+
+std::optional<types::SealedText> text_with_body(const NodeState& node, const types::SealedText& entry) {
+    if (!types::has_body_hash(entry)) return is_hollow(entry) ? std::nullopt : std::optional(entry);
+    auto body = node.text_store().load_body(entry.bind);
+    if (!body || body->body_hash != entry.body_hash || !body_matches_hash(*body)) return std::nullopt;
+    types::SealedText text = entry;
+    text.media = body->media;
+    fill_from_body(text, *std::move(body));
+    return text;
+}
+
+std::vector<types::SealedText> collect_chain_texts_with_bodies(const NodeState& node) {
+    const std::vector<types::SealedText> entries = collect_chain_texts(node);
+    std::vector<std::optional<types::SealedText>> found(entries.size());
+    parallel_for(entries.size(), [&](std::size_t index) { found[index] = text_with_body(node, entries[index]); });
+    std::vector<types::SealedText> texts;
+    for (auto& text : found) {
+        if (text) texts.push_back(*std::move(text));
+    }
+    return texts;
+}
+
+Result<void> restore_chain_text_bodies(NodeState& node) {
+    const std::map<types::TextBind, types::SealedText> bodies = bodies_of_hollow_texts(node);
+    if (bodies.empty()) return {};
+    const bool restored = KOV_TRY(as_consensus(node.chain_store->rewrite_texts([&](types::SealedText& text) {
+        const auto body = bodies.find(text.bind);
+        if (!is_hollow(text) || body == bodies.end()) return false;
+        fill_from_body(text, body->second);
+        return true;
+    })));
+    if (!restored) return {};
+    for (const auto& [bind, body] : bodies) node.text_store().shred_body(bind);
+    ignore_failure(node.text_store().save_index());
+    return resync_from_store(node);
+}
+
+}  // namespace kov::node
