@@ -48,7 +48,7 @@ void declare_public(void* data, size_t size);
 
 template <class T>
     requires std::is_trivially_copyable_v<T>
-T made_public(T value) {
+[[nodiscard]] T made_public(T value) {
     declare_public(&value, sizeof value);
     return value;
 }

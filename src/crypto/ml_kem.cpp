@@ -82,6 +82,7 @@ MlKemKeypair generate_keypair(ByteView d, ByteView z) {
     const NttVector e = noise.next_vector();
     for (size_t i = 0; i < RANK; ++i) {
         const NttVector row = {ek.transposed_matrix[0][i], ek.transposed_matrix[1][i], ek.transposed_matrix[2][i]};
+        // t is the rest of the public key.
         const Poly t = made_public(canonical(add(join_residues(dot(row, s)), join_residues(e[i]))));
         ek.t[i] = split_residues(t);
         encode<KEY_BITS>(t, std::span(ek.bytes).subspan(i * encoded_size(KEY_BITS)));

@@ -119,6 +119,7 @@ Result<SlhKeypair> slh_keypair_from_seed(ByteView seed) {
     if (seed.size() != SLH_SEED_BYTES) return fail("the SLH-DSA seed must be {} bytes", SLH_SEED_BYTES);
     Wiped<SecretKey> key;
     copy_bytes(bytes_of_layout(key), seed);
+    // The last third of the seed is the first half of the public key.
     key.pk.seed = made_public(key.pk.seed);
     key.pk.root = xmss_tree_root({key.seed, key.pk.seed}, LAYERS - 1, 0);
     return SlhKeypair{Secret<SLH_SECRET_KEY_BYTES>(bytes_of_layout(key)), std::bit_cast<SlhPublicKey>(key.pk)};

@@ -85,7 +85,8 @@ def main():
         cm=cm,
         asset=asset,
     )
-    print("note v2", hkdf(salt, records(x25519=x25519, mlkem768=mlkem, hqc192=hqc), b"kov.note.hybrid.v2" + transcript).hex())
+    secrets = records(x25519=x25519, mlkem768=mlkem, hqc192=hqc)
+    print("note v2", hkdf(salt, secrets, b"kov.note.hybrid.v2" + transcript).hex())
 
 
 if __name__ == "__main__":

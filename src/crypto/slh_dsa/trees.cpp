@@ -141,6 +141,7 @@ ForsTreeSignature sign_fors_tree(const Seeds& seeds, const Position& position, u
 
 Node xmss_tree_root(const Seeds& seeds, uint32_t layer, uint64_t tree) {
     std::array<Node, XMSS_HEIGHT> unused_path;
+    // A root is a public key, or what a signature signs.
     return made_public(build_xmss_tree(seeds, {layer, tree, 0}, unused_path));
 }
 
