@@ -17,15 +17,6 @@ Fp2 ext_inverse(Fp2 a) {
     return ext_frobenius(a) * goldilocks_inverse(norm(a));
 }
 
-std::vector<Fp2> batch_inverse_ext(std::span<const Fp2> elements) {
-    std::vector<Fp> norms(elements.size());
-    for (std::size_t i = 0; i < elements.size(); ++i) norms[i] = norm(elements[i]);
-    norms = batch_inverse_field(norms);
-    std::vector<Fp2> inverses(elements.size());
-    for (std::size_t i = 0; i < elements.size(); ++i) inverses[i] = ext_frobenius(elements[i]) * norms[i];
-    return inverses;
-}
-
 Fp2 ext_root_of_unity(std::size_t n_log) {
     return n_log == Fp2::TWO_ADICITY ? LARGEST_TWO_POWER_ROOT : Fp2(goldilocks_root_of_unity(n_log));
 }

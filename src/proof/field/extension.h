@@ -60,9 +60,6 @@ constexpr Fp2 ext_frobenius(Fp2 a) {
 /// Panics for zero.
 Fp2 ext_inverse(Fp2 a);
 
-/// The inverse of every element for the price of one inversion. Panics when any is zero.
-std::vector<Fp2> batch_inverse_ext(std::span<const Fp2> elements);
-
 /// The primitive 2^n_log-th root of unity. Panics above `Fp2::TWO_ADICITY`.
 Fp2 ext_root_of_unity(std::size_t n_log);
 

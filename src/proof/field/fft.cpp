@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -35,18 +36,14 @@ FieldMatrix build_root_table(std::size_t n_log, Fp shift) {
 
 const Fp* fft_root_table(std::size_t n_log, Fp shift) {
     static std::mutex mutex;
-    static std::map<std::pair<std::size_t, std::uint64_t>, FieldMatrix> tables;
+    // Never destroyed: another thread may still be proving when the process exits.
+    static auto& tables = *std::make_unique<std::map<std::pair<std::size_t, std::uint64_t>, FieldMatrix>>().release();
     if (n_log > Fp::TWO_ADICITY) panic("assertion failed: n_log <= Self::TWO_ADICITY");
 
-    const std::pair key{n_log, shift.value()};
-    {
-        const std::lock_guard lock(mutex);
-        if (const auto found = tables.find(key); found != tables.end()) return found->second.column_data(0);
-    }
-    // Built outside the lock, since getting memory may hand work to threads that are waiting for this table.
-    FieldMatrix table = build_root_table(n_log, shift);
     const std::lock_guard lock(mutex);
-    return tables.try_emplace(key, std::move(table)).first->second.column_data(0);
+    FieldMatrix& table = tables[{n_log, shift.value()}];
+    if (table.columns() == 0) table = build_root_table(n_log, shift);
+    return table.column_data(0);
 }
 
 /// A low-degree extension as independent transforms of the polynomial's own size: the top splits of the tree would
@@ -116,7 +113,8 @@ void bit_reverse_in_place(std::span<Fp> elements) {
     const std::size_t middle_bits = bits - 2 * TILE_BITS;
     for (std::size_t middle = 0; middle < (std::size_t{1} << middle_bits); ++middle) {
         const std::size_t mirror = reverse_bits(middle, middle_bits);
-        if (middle <= mirror) exchange_tiles(&elements[middle * TILE], &elements[mirror * TILE], elements.size() / TILE);
+        if (middle <= mirror)
+            exchange_tiles(&elements[middle * TILE], &elements[mirror * TILE], elements.size() / TILE);
     }
 }
 

@@ -58,8 +58,7 @@ FieldHash poseidon_hash_no_pad(std::span<const Fp> input) {
 }
 
 FieldHash poseidon_two_to_one(const FieldHash& left, const FieldHash& right) {
-    PoseidonState<Fp> state{left[0], left[1], left[2], left[3], right[0], right[1], right[2], right[3]};
-    permute_in_place(state);
+    const auto state = poseidon_permute({left[0], left[1], left[2], left[3], right[0], right[1], right[2], right[3]});
     return {state[0], state[1], state[2], state[3]};
 }
 
@@ -68,7 +67,8 @@ void poseidon_hash_pairs(std::span<const FieldHash> children, std::span<FieldHas
     if (parents.size() >= MIN_PAIRS_FOR_LANES) {
         return KOV_FOR_ACTIVE_ISA(POSEIDON_KERNELS).hash_pairs(children.data(), parents.data(), parents.size());
     }
-    for (std::size_t i = 0; i < parents.size(); ++i) parents[i] = poseidon_two_to_one(children[2 * i], children[2 * i + 1]);
+    for (std::size_t i = 0; i < parents.size(); ++i)
+        parents[i] = poseidon_two_to_one(children[2 * i], children[2 * i + 1]);
 }
 
 }  // namespace kov::proof
