@@ -140,6 +140,12 @@ class Kov:
         shutil.copytree(folder, self.data, dirs_exist_ok=True)
         return self
 
+    def make_chain(self, blocks, to=None, spacing=60, tip_age=6 * 3600):
+        """Mines backdated blocks, with the queued spends, that pay the address `to`. A new chain ends `tip_age` ago."""
+        options = ["--spacing", spacing, "--tip-age", tip_age, *(["--to", to] if to else [])]
+        subprocess.run([tool("make_chain"), *map(str, [self.data, blocks, *options])], check=True, timeout=PATIENCE)
+        return self
+
     def snapshot(self):
         """The content of every file in the folder, to show that a command changed nothing."""
         return {str(path.relative_to(self.data)): path.read_bytes() for path in self.data.rglob("*") if path.is_file()}

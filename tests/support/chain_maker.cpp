@@ -1,0 +1,179 @@
+#include "support/chain_maker.h"
+
+#include <atomic>
+#include <limits>
+
+#include "base/parallel.h"
+#include "hash/blake2s.h"
+#include "node/consensus/emission.h"
+#include "node/spend_queue.h"
+#include "platform/random.h"
+#include "spend/prove.h"
+#include "support/fakes.h"
+#include "support/results.h"
+#include "types/work.h"
+#include "wallet/note.h"
+
+namespace kov::test {
+namespace {
+
+constexpr std::uint64_t NONCES_PER_BATCH = 256;
+constexpr std::uint64_t SPENT_AMOUNT = 1'000'000;
+
+std::uint64_t find_nonce(const types::WorkInput& input, std::uint32_t bits) {
+    constexpr std::uint64_t NOT_FOUND = std::numeric_limits<std::uint64_t>::max();
+    const Bytes prefix = types::miner_work_prefix_v5(input);
+    const std::size_t length = prefix.size() + sizeof(std::uint64_t);
+    std::atomic<std::uint64_t> next_nonce = 0;
+    std::atomic<std::uint64_t> found = NOT_FOUND;
+    parallel_for(worker_count(), [&](std::size_t) {
+        Bytes messages;
+        for (std::uint64_t i = 0; i < NONCES_PER_BATCH; ++i) append(messages, prefix, le_bytes(i));
+        std::vector<Bytes32> digests(NONCES_PER_BATCH);
+        while (found == NOT_FOUND) {
+            const std::uint64_t first = next_nonce.fetch_add(NONCES_PER_BATCH);
+            for (std::uint64_t i = 0, nonce = first; i < NONCES_PER_BATCH; ++i, ++nonce) {
+                std::memcpy(&messages[i * length + prefix.size()], &nonce, sizeof nonce);
+            }
+            hash::blake2s_many(messages, digests);
+            for (std::uint64_t i = 0; i < NONCES_PER_BATCH; ++i) {
+                if (digests[i][0] == 0 && types::leading_zero_bits(digests[i]) >= bits) found = first + i;
+            }
+        }
+    });
+    return found;
+}
+
+}  // namespace
+
+const wallet::WalletKeys& miner_wallet() {
+    static const wallet::WalletKeys keys = wallet::derive_wallet_key_set(wallet::WalletSeed(Bytes32{0x6d}));
+    return keys;
+}
+
+const types::PaymentAddress& miner_address() {
+    static const types::PaymentAddress address = wallet::payment_address_of(miner_wallet().material);
+    return address;
+}
+
+node::MinedWork find_work(const node::ChainView& chain, const node::NextBlock& next, const node::Authority& sealer,
+                          const types::PaymentAddress& payout, std::vector<types::Tx> spends) {
+    node::MinedWork work;
+    types::Tx mint;
+    std::vector<types::NoteCommitment> minted;
+    const auto pay = [&](const types::PaymentAddress& address, std::uint64_t value) {
+        const wallet::CreatedNote note = must(wallet::create_note_to_address(address, {value}, {}));
+        mint.outputs.push_back(note.output);
+        minted.push_back(note.output.cm);
+        work.coinbase.push_back({value, note.plain.rho, note.plain.owner});
+    };
+    const node::LiveSealer* host = sealer.live_sealer(chain);
+    const node::MintSplit split = node::split_mint(chain.mint_count(), host && host->has_payout());
+    pay(payout, split.miner);
+    if (split.host > 0) pay(must(types::parse_payment_address(host->payout_addr)), split.host);
+
+    work.work_commit = node::payout_id_of_owner(work.coinbase.front().owner);
+    const types::WorkInput input{
+        next.parent_hash, next.height, next.note_root, work.work_commit, types::compute_tx_root(spends),
+        next.timestamp};
+    work.work_nonce = find_nonce(input, next.work_bits);
+
+    mint.mode = next.mode;
+    mint.day_index = next.day_index;
+    mint.anchor = must(chain.note_tree().root_after_batch(minted));
+    mint.zk_proof = to_bytes(types::miner_work_hash_v5(input, work.work_nonce));
+    mint.seal = types::mint_seal_hash(mint.outputs);
+    work.transactions = std::move(spends);
+    work.transactions.insert(work.transactions.begin(), std::move(mint));
+    return work;
+}
+
+node::SharedBlock mine_block(node::NodeState& node, const types::PaymentAddress& payout) {
+    must(node::resync_from_store(node));
+    node::load_mempool_json(node);
+    const node::NextBlock next = node::next_block(node);
+    return must(node::commit_mined_block(
+        node, next, find_work(node.view, next, node.authority, payout, node::select_block_spends(node, next))));
+}
+
+void make_chain(const Path& data, const ChainPlan& plan) {
+    const UnixTime now = platform::unix_now();
+    FakeClock clock(now);
+    const auto stored =
+        node::ChainStore(data, node::folder_net(data), clock).blocks_from_height(0, node::ChainStore::NO_LIMIT);
+    UnixTime time =
+        stored.empty() ? now - plan.tip_age - plan.blocks * plan.spacing : stored.back()->header().timestamp;
+    ensure(time + plan.blocks * plan.spacing <= now + types::MAX_CLOCK_LEAD_SECS, "the chain would end in the future");
+
+    clock.set(time);
+    node::NodeState node = must(node::open_node_in_folder(data, {.clock = &clock}));
+    for (std::uint64_t made = 0; made < plan.blocks; ++made) {
+        clock.set(time += plan.spacing);
+        mine_block(node, plan.payout);
+    }
+}
+
+node::NextBlock BlockMaker::next(std::uint64_t gap) const {
+    return node::next_block(chain, chain.empty() ? origin : chain.tip()->header().timestamp + gap);
+}
+
+types::Block BlockMaker::seal(types::Block block) {
+    block.authority_seal = must(authority.seal_block(must(authority.lock()), types::seal_preimage(block), chain));
+    return block;
+}
+
+types::Block BlockMaker::add(types::Block block) {
+    block = seal(std::move(block));
+    must(chain.append(node::share_block(block), node::AdmissionRules{}, block.header.timestamp));
+    return block;
+}
+
+types::Block BlockMaker::mine(std::uint64_t gap, std::vector<types::Tx> spends, const types::PaymentAddress& payout) {
+    const node::NextBlock due = next(gap);
+    node::MinedWork work = find_work(chain, due, authority, payout, std::move(spends));
+    return add(must(node::build_mined_block(chain, due, types::ChainNet::Lab, std::move(work))));
+}
+
+void write_chain(const Path& data, std::span<const node::SharedBlock> blocks) {
+    node::ChainFileStamp stamp;
+    must(node::replace_chain_files(must(node::lock_chain_files(data)), stamp, {}, blocks));
+}
+
+types::Tx spend_reward(const node::ChainView& chain, const node::NextBlock& next, std::uint64_t height) {
+    const wallet::WalletKeyMaterial& keys = miner_wallet().material;
+    const types::Block& block = chain.blocks()[height - 1]->block();
+    const types::CoinbaseNote& note = block.coinbase.front();
+    const std::uint64_t position = chain.note_tree().position_of(block.transactions.front().outputs.front().cm).value();
+
+    const std::uint64_t rest = note.value - SPENT_AMOUNT;
+    const spend::NoteCap change_cap = spend::change_cap({note.value, 0}, SPENT_AMOUNT, next.day_index);
+    const auto paid =
+        must(wallet::create_note_to_self(keys, {SPENT_AMOUNT, spend::payment_cap(SPENT_AMOUNT, next.day_index)}, {}));
+    const auto change = must(wallet::create_note_to_self(keys, {rest, change_cap}, {}));
+    const spend::SpendStatement statement{
+        .auth_path = must(chain.note_tree().auth_path(position)).siblings,
+        .spend_key = keys.spend_sk,
+        .note_rho = note.rho,
+        .note_value = note.value,
+        .note_owner = note.owner,
+        .position = position,
+        .pay_value = SPENT_AMOUNT,
+        .change_value = rest,
+        .pay_owner = note.owner,
+        .change_owner = note.owner,
+        .pay_rho = paid.plain.rho,
+        .change_rho = change.plain.rho,
+        .rate = spend::RATE_TENTH,
+        .spend_day = next.day_index,
+    };
+    const spend::SpendPublicInputs shown = must(spend::spend_public_inputs(statement));
+    return {.mode = next.mode,
+            .day_index = next.day_index,
+            .inputs = {{shown.nullifier}},
+            .outputs = {paid.output, change.output},
+            .anchor = shown.anchor,
+            .zk_proof = must(spend::prove_spend(statement)),
+            .seal = platform::random_array<32>()};
+}
+
+}  // namespace kov::test
