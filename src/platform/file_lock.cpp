@@ -19,10 +19,9 @@ constexpr auto POLL_INTERVAL = 20ms;
 constexpr auto SHARED_FILE_WAIT_LIMIT = 15'000ms;
 constexpr auto SHARED_FILE_STALE_AGE = 300s;
 
-bool is_named(const File& file, const Path& path) {
-    const auto opened = file.info();
+bool is_named(const FileInfo& identity, const Path& path) {
     const auto named = file_info(path);
-    return opened && named && opened->same_file(*named);
+    return named && identity.same_file(*named);
 }
 
 /// Renames first, because on Windows a deleted file keeps its name while a waiter still has it open.
@@ -51,12 +50,19 @@ bool is_stale(const File& file, std::chrono::seconds stale_age) {
 
 bool break_if_abandoned(const Path& path, std::chrono::seconds stale_age) {
     auto file = File::open(path, File::Mode::read);
-    if (!file || !file->try_lock().value_or(false) || !is_named(*file, path)) return false;
+    if (!file || !file->try_lock().value_or(false)) return false;
+    const auto identity = file->info();
+    if (!identity || !is_named(*identity, path)) return false;
     return (holder_is_gone(*file) || is_stale(*file, stale_age)) && set_aside(path);
 }
 
+struct NewLock {
+    File file;
+    FileInfo identity;
+};
+
 /// The file is locked and filled under another name first, so that no kill leaves a lock that names nobody.
-IoResult<std::optional<File>> try_create(const Path& path) {
+IoResult<std::optional<NewLock>> try_create(const Path& path) {
     if (link_info(path)) return std::nullopt;
 
     const Path draft = unique_sibling_path(path, "tmp");
@@ -67,20 +73,22 @@ IoResult<std::optional<File>> try_create(const Path& path) {
     ignore_failure(file.write_at(0, bytes_of(fmt::format("{}\n{}\n", process_id(), unix_now()))));
     ignore_failure(file.sync());
 
+    // Asked before the rename, after which Wine no longer knows the volume of an open file.
+    const FileInfo identity = KOV_TRY(file.info());
     const auto renamed = rename_new(draft, path);
     if (!renamed && renamed.error().already_exists()) return std::nullopt;
     KOV_TRY(renamed);
     discard.dismiss();
-    return std::optional(std::move(file));
+    return std::optional(NewLock{std::move(file), identity});
 }
 
 }  // namespace
 
 FileLockGuard::FileLockGuard(FileLockGuard&& other) noexcept
-    : path_(std::exchange(other.path_, {})), file_(std::move(other.file_)) {}
+    : path_(std::exchange(other.path_, {})), file_(std::move(other.file_)), identity_(other.identity_) {}
 
 FileLockGuard::~FileLockGuard() {
-    if (!path_.empty() && is_named(file_, path_) && !set_aside(path_)) ignore_failure(remove_file(path_));
+    if (!path_.empty() && is_named(identity_, path_) && !set_aside(path_)) ignore_failure(remove_file(path_));
 }
 
 Result<FileLockGuard> acquire_file_lock(const Path& path, std::chrono::milliseconds wait_limit,
@@ -89,8 +97,8 @@ Result<FileLockGuard> acquire_file_lock(const Path& path, std::chrono::milliseco
         prefixed(create_directories(path.parent_path(), Access::everyone), "create {}", path_text(path.parent_path())));
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
-        auto file = KOV_TRY(prefixed(try_create(path), "lock {}", path_text(path)));
-        if (file) return FileLockGuard(path, *std::move(file));
+        auto lock = KOV_TRY(prefixed(try_create(path), "lock {}", path_text(path)));
+        if (lock) return FileLockGuard(path, std::move(lock->file), lock->identity);
         if (break_if_abandoned(path, stale_age)) continue;
         if (std::chrono::steady_clock::now() - start >= wait_limit) {
             return fail("another action is using {} right now. Nothing was changed. Try again.", path_text(path));

@@ -15,10 +15,12 @@ public:
 
 private:
     friend Result<FileLockGuard> acquire_file_lock(const Path&, std::chrono::milliseconds, std::chrono::seconds);
-    FileLockGuard(Path path, File file) : path_(std::move(path)), file_(std::move(file)) {}
+    FileLockGuard(Path path, File file, const FileInfo& identity)
+        : path_(std::move(path)), file_(std::move(file)), identity_(identity) {}
 
     Path path_;  ///< Empty once moved from.
     File file_;
+    FileInfo identity_;
 };
 
 /// Takes the lock file at the path, against other processes and other threads alike. It is not re-entrant.
