@@ -2,6 +2,7 @@ import fcntl
 import shutil
 
 import pytest
+from funds import PASSWORD, make_funded_folder
 from harness import LINUX_PROGRAM, WINDOWS_PROGRAM, Kov
 
 
@@ -54,3 +55,10 @@ def shared_folder(tmp_path_factory, request):
         return folder
 
     return get
+
+
+@pytest.fixture
+def funded(kov, shared_folder):
+    """The program, with the wallet password set, on its own copy of the folder that make_funded_folder describes."""
+    kov.env["KOV_WALLET_PASS"] = PASSWORD
+    return kov.fill_from(shared_folder("funded", make_funded_folder))
