@@ -61,6 +61,7 @@ Command build_root_command() {
                 mode_command(),
                 demo_command(),
                 policy_command(),
+                prove_bench_command(),
                 wallet_command(),
                 app_lock_command(),
                 vault_command(),

@@ -29,6 +29,8 @@ struct WindowLimbs {
 /// All sums stay far below p because their terms are range-checked first: equal in the field means equal as integers.
 class SpendWiring {
 public:
+    explicit SpendWiring(const proof::CircuitConfig& config) : builder_(config) {}
+
     SpendCircuit build() && {
         add_public_inputs();
         add_spent_note();
@@ -180,7 +182,8 @@ private:
 
     HashTarget note_commitment_target(const NoteLimbs& note, const CapLimbs& cap) {
         const std::array value{note.value.lo, note.value.hi};
-        const std::array record{cap.day, cap.window_base.lo, cap.window_base.hi, cap.window_used.lo, cap.window_used.hi};
+        const std::array record{cap.day, cap.window_base.lo, cap.window_base.hi, cap.window_used.lo,
+                                cap.window_used.hi};
         return hash(NoteHashDomain::Commitment, {value, note.owner, note.rho, record});
     }
 
@@ -241,7 +244,7 @@ private:
         return builder_.arithmetic(Fp(1), constant(factor), a, b);
     }
 
-    proof::CircuitBuilder builder_{spend_circuit_config()};
+    proof::CircuitBuilder builder_;
     Target zero_ = constant(0);
     Target one_ = constant(1);
     SpendTargets t_;
@@ -249,13 +252,14 @@ private:
 
 }  // namespace
 
-SpendCircuit build_spend_circuit() {
-    return SpendWiring().build();
+SpendCircuit build_spend_circuit(const proof::CircuitConfig& config) {
+    return SpendWiring(config).build();
 }
 
 const SpendCircuit& spend_circuit() {
     // Never destroyed: a thread may still be proving while the process ends.
-    static const SpendCircuit* const circuit = std::make_unique<SpendCircuit>(build_spend_circuit()).release();
+    static const SpendCircuit* const circuit =
+        std::make_unique<SpendCircuit>(build_spend_circuit(spend_circuit_config())).release();
     return *circuit;
 }
 

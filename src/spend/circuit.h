@@ -84,7 +84,8 @@ struct SpendCircuit {
     proof::CircuitData data;
 };
 
-SpendCircuit build_spend_circuit();
+/// The program builds it with `spend_circuit_config()` only. Tests lay the same wiring out without the blinding rows.
+SpendCircuit build_spend_circuit(const proof::CircuitConfig& config);
 
 /// Built by the first caller, while any others wait, and kept for the life of the process.
 const SpendCircuit& spend_circuit();

@@ -12,6 +12,7 @@ Command tick_day_command();
 Command mode_command();
 Command demo_command();
 Command policy_command();
+Command prove_bench_command();
 Command wallet_command();
 Command app_lock_command();
 Command vault_command();

@@ -38,7 +38,11 @@ public:
     /// Pushes `shape().num_constraints` values, all zero on a valid row.
     template <class F>
     void eval_unfiltered(const GateEvalVars<F>& vars, ConstraintSink<F>& sink) const {
-        std::visit([&](const auto& gate) { gate.eval_unfiltered(vars, sink); }, kind_);
+        // Not std::visit, whose exception class a kernel would compile for its own instruction set.
+        const auto eval = [&](const auto* gate) {
+            if (gate != nullptr) gate->eval_unfiltered(vars, sink);
+        };
+        [&]<class... Kinds>(const std::variant<Kinds...>& kind) { (eval(std::get_if<Kinds>(&kind)), ...); }(kind_);
     }
 
     bool operator==(const Gate& other) const { return id_ == other.id_; }
