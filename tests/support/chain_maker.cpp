@@ -7,12 +7,11 @@
 #include "hash/blake2s.h"
 #include "node/consensus/emission.h"
 #include "node/spend_queue.h"
-#include "platform/random.h"
-#include "spend/prove.h"
 #include "support/fakes.h"
 #include "support/results.h"
 #include "types/work.h"
 #include "wallet/note.h"
+#include "wallet/spend_tx.h"
 
 namespace kov::test {
 namespace {
@@ -142,38 +141,13 @@ void write_chain(const Path& data, std::span<const node::SharedBlock> blocks) {
 types::Tx spend_reward(const node::ChainView& chain, const node::NextBlock& next, std::uint64_t height) {
     const wallet::WalletKeyMaterial& keys = miner_wallet().material;
     const types::Block& block = chain.blocks()[height - 1]->block();
-    const types::CoinbaseNote& note = block.coinbase.front();
-    const std::uint64_t position = chain.note_tree().position_of(block.transactions.front().outputs.front().cm).value();
-
-    const std::uint64_t rest = note.value - SPENT_AMOUNT;
-    const spend::NoteCap change_cap = spend::change_cap({note.value, 0}, SPENT_AMOUNT, next.day_index);
-    const auto paid =
-        must(wallet::create_note_to_self(keys, {SPENT_AMOUNT, spend::payment_cap(SPENT_AMOUNT, next.day_index)}, {}));
-    const auto change = must(wallet::create_note_to_self(keys, {rest, change_cap}, {}));
-    const spend::SpendStatement statement{
-        .auth_path = must(chain.note_tree().auth_path(position)).siblings,
-        .spend_key = keys.spend_sk,
-        .note_rho = note.rho,
-        .note_value = note.value,
-        .note_owner = note.owner,
-        .position = position,
-        .pay_value = SPENT_AMOUNT,
-        .change_value = rest,
-        .pay_owner = note.owner,
-        .change_owner = note.owner,
-        .pay_rho = paid.plain.rho,
-        .change_rho = change.plain.rho,
-        .rate = spend::RATE_TENTH,
-        .spend_day = next.day_index,
-    };
-    const spend::SpendPublicInputs shown = must(spend::spend_public_inputs(statement));
-    return {.mode = next.mode,
-            .day_index = next.day_index,
-            .inputs = {{shown.nullifier}},
-            .outputs = {paid.output, change.output},
-            .anchor = shown.anchor,
-            .zk_proof = must(spend::prove_spend(statement)),
-            .seal = platform::random_array<32>()};
+    const types::CoinbaseNote& reward = block.coinbase.front();
+    const types::NoteCommitment& cm = block.transactions.front().outputs.front().cm;
+    const wallet::WalletNote note{.value = reward.value,
+                                  .rho = reward.rho,
+                                  .cm = cm,
+                                  .nullifier = crypto::nullifier_hash(keys.spend_sk.array(), reward.rho, cm)};
+    return must(wallet::build_spend_tx(keys, note, SPENT_AMOUNT, {miner_address(), {}}, chain.note_tree(), next));
 }
 
 }  // namespace kov::test
