@@ -65,6 +65,10 @@ Command build_root_command() {
                 wallet_command(),
                 app_lock_command(),
                 vault_command(),
+                media_fee_command(),
+                caps_command(),
+                sealer_command(),
+                store_command(),
             },
     };
 }

@@ -16,5 +16,9 @@ Command prove_bench_command();
 Command wallet_command();
 Command app_lock_command();
 Command vault_command();
+Command media_fee_command();
+Command caps_command();
+Command sealer_command();
+Command store_command();
 
 }  // namespace kov::cli
