@@ -14,6 +14,7 @@ namespace {
 /// A task hashes up to 2^9 leaves, a page of each column, and then the levels above them that still fill the lanes.
 constexpr std::size_t MAX_TASK_BITS = 9;
 constexpr std::size_t LANE_BITS = 3;
+constexpr std::size_t LANES = std::size_t{1} << LANE_BITS;
 
 /// Smaller trees are cut finer, into at least 2^4 tasks of at least 2^6 leaves.
 constexpr std::size_t MIN_TASK_BITS = 6;
@@ -25,8 +26,41 @@ std::size_t task_bits_for(std::size_t leaf_bits) {
 }
 
 void digest_leaves(const FieldMatrix& leaves, std::size_t first, std::size_t count, KeccakDigest* digests) {
-    if (leaves.columns() > MAX_UNHASHED_LEAF) return KOV_FOR_ACTIVE_ISA(KECCAK_KERNELS).hash_rows(leaves, first, count, digests);
+    if (leaves.columns() > MAX_UNHASHED_LEAF)
+        return KOV_FOR_ACTIVE_ISA(KECCAK_KERNELS).hash_rows(leaves, first, count, digests);
     for (std::size_t i = 0; i < count; ++i) digests[i] = keccak25_leaf_digest(leaves.row(first + i));
+}
+
+/// Checks up to LANES claims. `leaves` is room for their leaves, and its width is the length that those must have.
+std::array<bool, LANES> verify_group(std::span<const MerkleOpening> group, std::size_t levels, const MerkleCap& cap,
+                                     FieldMatrix& leaves) {
+    std::array<bool, LANES> holds{};
+    std::array<std::size_t, LANES> indices{};
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        holds[i] = group[i].leaf.size() == leaves.columns() && group[i].siblings.size() == levels;
+        if (!holds[i]) continue;
+        indices[i] = group[i].leaf_index;
+        for (std::size_t column = 0; column < leaves.columns(); ++column) leaves.at(column, i) = group[i].leaf[column];
+    }
+
+    std::array<KeccakDigest, LANES> nodes;
+    std::array<KeccakDigest, 2 * LANES> pairs;
+    digest_leaves(leaves, 0, group.size(), nodes.data());
+    for (std::size_t height = 0; height < levels; ++height) {
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            if (!holds[i]) continue;
+            const std::size_t side = indices[i] % 2;
+            pairs[2 * i + side] = nodes[i];
+            pairs[2 * i + (1 - side)] = group[i].siblings[height];
+            indices[i] /= 2;
+        }
+        KOV_FOR_ACTIVE_ISA(KECCAK_KERNELS).hash_pairs(pairs.data(), nodes.data(), group.size());
+    }
+
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        holds[i] = holds[i] && indices[i] < cap.size() && nodes[i] == cap[indices[i]];
+    }
+    return holds;
 }
 
 }  // namespace
@@ -34,12 +68,14 @@ void digest_leaves(const FieldMatrix& leaves, std::size_t first, std::size_t cou
 KeccakMerkleTree::KeccakMerkleTree(FieldMatrix leaves, std::size_t cap_height) : leaves_(std::move(leaves)) {
     const std::size_t leaf_count = leaves_.rows();
     const std::size_t leaf_bits = log2_of_power_of_two(leaf_count);
-    if (cap_height > leaf_bits) panic(fmt::format("cap_height={} should be at most log2(leaves.len())={}", cap_height, leaf_bits));
+    if (cap_height > leaf_bits)
+        panic(fmt::format("cap_height={} should be at most log2(leaves.len())={}", cap_height, leaf_bits));
     digests_ = WorkMemory(2 * leaf_count * sizeof(KeccakDigest));
 
     const auto hash_above = [&](std::size_t height, std::size_t first_leaf, std::size_t leaves_covered) {
-        KOV_FOR_ACTIVE_ISA(KECCAK_KERNELS).hash_pairs(level(height) + (first_leaf >> height),
-                                    level(height + 1) + (first_leaf >> (height + 1)), leaves_covered >> (height + 1));
+        KOV_FOR_ACTIVE_ISA(KECCAK_KERNELS)
+            .hash_pairs(level(height) + (first_leaf >> height), level(height + 1) + (first_leaf >> (height + 1)),
+                        leaves_covered >> (height + 1));
     };
     const std::size_t cap_level = leaf_bits - cap_height;
     const std::size_t task_bits = task_bits_for(leaf_bits);
@@ -59,7 +95,8 @@ KeccakDigest* KeccakMerkleTree::level(std::size_t height) const {
 }
 
 MerkleProof KeccakMerkleTree::prove(std::size_t leaf_index) const {
-    if (leaf_index >= leaves_.rows()) panic(fmt::format("a tree of {} leaves has no leaf {}", leaves_.rows(), leaf_index));
+    if (leaf_index >= leaves_.rows())
+        panic(fmt::format("a tree of {} leaves has no leaf {}", leaves_.rows(), leaf_index));
     MerkleProof proof;
     for (std::size_t height = 0; (leaves_.rows() >> height) > cap_.size(); ++height) {
         proof.siblings.push_back(level(height)[(leaf_index >> height) ^ 1]);
@@ -69,35 +106,14 @@ MerkleProof KeccakMerkleTree::prove(std::size_t leaf_index) const {
 
 std::vector<bool> verify_merkle_proofs_to_cap(std::span<const MerkleOpening> openings, const MerkleCap& cap) {
     if (openings.empty()) return {};
-    const std::size_t count = openings.size();
-    const std::size_t leaf_size = openings.front().leaf.size();
-    const std::size_t levels = openings.front().siblings.size();
-
-    std::vector<bool> holds(count);
-    std::vector<std::size_t> indices(count);
-    FieldMatrix leaves(leaf_size, count);
-    for (std::size_t i = 0; i < count; ++i) {
-        holds[i] = openings[i].leaf.size() == leaf_size && openings[i].siblings.size() == levels;
-        if (!holds[i]) continue;
-        indices[i] = openings[i].leaf_index;
-        for (std::size_t column = 0; column < leaf_size; ++column) leaves.at(column, i) = openings[i].leaf[column];
+    FieldMatrix leaves(openings.front().leaf.size(), LANES);
+    std::vector<bool> holds;
+    for (std::size_t first = 0; first < openings.size(); first += LANES) {
+        const std::size_t count = std::min(LANES, openings.size() - first);
+        const auto verdicts =
+            verify_group(openings.subspan(first, count), openings.front().siblings.size(), cap, leaves);
+        holds.insert(holds.end(), verdicts.begin(), verdicts.begin() + static_cast<std::ptrdiff_t>(count));
     }
-
-    std::vector<KeccakDigest> nodes(count);
-    digest_leaves(leaves, 0, count, nodes.data());
-    std::vector<KeccakDigest> pairs(2 * count);
-    for (std::size_t height = 0; height < levels; ++height) {
-        for (std::size_t i = 0; i < count; ++i) {
-            if (!holds[i]) continue;
-            const std::size_t side = indices[i] % 2;
-            pairs[2 * i + side] = nodes[i];
-            pairs[2 * i + (1 - side)] = openings[i].siblings[height];
-            indices[i] /= 2;
-        }
-        KOV_FOR_ACTIVE_ISA(KECCAK_KERNELS).hash_pairs(pairs.data(), nodes.data(), count);
-    }
-
-    for (std::size_t i = 0; i < count; ++i) holds[i] = holds[i] && indices[i] < cap.size() && nodes[i] == cap[indices[i]];
     return holds;
 }
 
