@@ -153,9 +153,12 @@ Result<SharedBlock> stamp_and_commit_block(NodeState& node, types::Block block) 
     return settle(node, std::move(sealed));
 }
 
-Result<SharedBlock> try_commit_next_block(NodeState& node, const std::function<Result<void>(types::Block&)>& fill) {
+Result<SharedBlock> try_commit_next_block(NodeState& node, const BlockFiller& fill) {
     KOV_TRY(resync_from_store(node));
-    const NextBlock next = next_block(node);
+    return try_commit_block(node, next_block(node), fill);
+}
+
+Result<SharedBlock> try_commit_block(NodeState& node, const NextBlock& next, const BlockFiller& fill) {
     types::Block block = empty_block(next, node.net);
     KOV_TRY(check_may_seal(node, block));
     wait_until(*node.clock, next.timestamp);

@@ -20,12 +20,16 @@ Result<SharedBlock> stamp_and_commit_block(NodeState& node, types::Block block);
 /// How many heights a command tries for before it gives up.
 inline constexpr int MAX_COMMIT_ATTEMPTS = 8;
 
+using BlockFiller = std::function<Result<void>(types::Block&)>;
+
 /// Commits a block without work on the current tip: waits until one is due, lets `fill` put content into the empty
 /// block, and stamps it. `fill` runs while no other process on the folder can seal, and its error is the result.
 ///
 /// Gives null when another block took the height first. The node has then seen that block, and the caller can decide
 /// whether it still needs one of its own.
-Result<SharedBlock> try_commit_next_block(NodeState& node, const std::function<Result<void>(types::Block&)>& fill);
+Result<SharedBlock> try_commit_next_block(NodeState& node, const BlockFiller& fill);
+/// The same at a time of the caller's choice. `next` must follow `node.view`.
+Result<SharedBlock> try_commit_block(NodeState& node, const NextBlock& next, const BlockFiller& fill);
 
 /// What a miner has found for one NextBlock.
 struct MinedWork {

@@ -8,6 +8,10 @@
 
 namespace kov::node {
 
+std::uint64_t chain_time(const ChainView& view) {
+    return view.empty() ? 0 : view.tip()->header().timestamp;
+}
+
 NextBlock next_block(const ChainView& view, std::uint64_t now) {
     NextBlock next;
     next.height = view.height() + 1;

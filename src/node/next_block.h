@@ -25,6 +25,9 @@ struct NextBlock {
     std::uint32_t work_bits = 0;
 };
 
+/// The chain's own clock: the time of its tip, or 0.
+std::uint64_t chain_time(const ChainView& view);
+
 NextBlock next_block(const ChainView& view, std::uint64_t now);
 /// By the node's own clock, on the chain as the node last saw it.
 NextBlock next_block(const NodeState& node);

@@ -1,5 +1,6 @@
 #include "node/node_state.h"
 
+#include "node/next_block.h"
 #include "node/node_error.h"
 #include "node/node_files.h"
 #include "node/spend_queue.h"
@@ -21,7 +22,7 @@ void load_queues(NodeState& node) {
 Result<void> remove_expired_texts(NodeState& node) {
     // A block that cannot be made now is made by a later opening, or by another sealer.
     ignore_failure(drop_expired_texts(node, node.clock->now()));
-    KOV_TRY(prune_expired_texts(node, node.view.empty() ? 0 : node.view.tip()->header().timestamp));
+    KOV_TRY(prune_expired_texts(node, chain_time(node.view)));
     return {};
 }
 

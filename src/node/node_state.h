@@ -65,7 +65,7 @@ Result<NodeState> open_node_in_folder(const Path& data, const OpenOptions& optio
 Result<void> resync_from_store(NodeState& node);
 
 /// Leaves the node as opening it again would, at the cost of what has changed: for loops that work on a folder for
-/// long. Only `authority` and the ledger's policy stay as they are until they are next used for a change.
+/// long. Only `authority`, and the ledger's policy and notes, wait until they are next used for a change.
 Result<void> refresh_node(NodeState& node);
 
 }  // namespace kov::node

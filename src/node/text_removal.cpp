@@ -116,8 +116,7 @@ void sweep_orphan_bodies(NodeState& node) {
 
 /// The earliest end, after the tip's time and by `now`, of a text whose ciphertext this folder still holds.
 std::optional<std::uint64_t> next_overdue_end(const NodeState& node, std::uint64_t now) {
-    if (node.view.empty()) return std::nullopt;
-    const std::uint64_t tip_time = node.view.tip()->header().timestamp;
+    const std::uint64_t tip_time = chain_time(node.view);
     std::optional<std::uint64_t> earliest;
     for_each_text_in_chain(node, [&](const types::SealedText& text) {
         const auto end = types::text_end_time(text);
@@ -172,8 +171,9 @@ Result<std::uint64_t> drop_expired_texts(NodeState& node, std::uint64_t now) {
         if (!end) break;
         const NextBlock next = next_block(node.view, *end);
         if (next.timestamp > now) break;
-        KOV_TRY(stamp_and_commit_block(node, empty_block(next, node.net)));
-        total += KOV_TRY(prune_expired_texts(node, next.timestamp));
+        // Another process's block at that height moves the clock just as well.
+        KOV_TRY(try_commit_block(node, next, [](types::Block&) { return Result<void>{}; }));
+        total += KOV_TRY(prune_expired_texts(node, chain_time(node.view)));
     }
     return total;
 }
