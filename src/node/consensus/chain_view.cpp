@@ -30,10 +30,6 @@ std::span<const types::NoteRoot> ChainView::recent_roots() const {
     return std::span(roots_).last(std::min(roots_.size(), RECENT_ROOTS_WINDOW));
 }
 
-bool ChainView::is_recent_root(const types::NoteRoot& root) const {
-    return empty() ? root == note_tree_.root() : std::ranges::count(recent_roots(), root) > 0;
-}
-
 std::uint16_t ChainView::day_at(std::uint64_t time) const {
     return empty() ? 0 : chain_day(blocks_.front()->header().timestamp, time);
 }

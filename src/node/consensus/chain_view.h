@@ -32,8 +32,6 @@ public:
     const NullifierSet& nullifiers() const { return nullifiers_; }
     const SealerSet& sealers() const { return sealers_; }
     std::uint64_t mint_count() const { return mined_.size(); }
-    /// Whether a spend in the next block may be proved against this root.
-    bool is_recent_root(const types::NoteRoot& root) const;
 
     /// The mode, the difficulty and the day that admission will demand of the next block.
     types::Mode next_mode() const { return empty() ? types::Mode::Baseline : tip()->header().mode; }

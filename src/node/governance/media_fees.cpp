@@ -1,9 +1,8 @@
 #include "node/governance/media_fees.h"
 
-#include <utility>
-
 #include "hash/blake2s.h"
 #include "node/consensus/limits.h"
+#include "node/governance/stored_schedule.h"
 #include "node/store/schedule_files.h"
 
 namespace kov::node {
@@ -30,49 +29,26 @@ types::Digest media_fee_seal_hash(const types::SovereignId& signer, std::uint64_
         .finish();
 }
 
-/// None when the node has no file, which spares its callers the cost of this node's id.
 Result<std::optional<MediaFeeSchedule>> read_checked(const Governor& node) {
-    const auto& data = node.authority.data_dir();
-    if (!data) return std::nullopt;
-    auto schedule = KOV_TRY(read_media_fee_file(*data));
+    auto schedule = KOV_TRY(read_media_fee_file(*node.authority.data_dir()));
     if (schedule && schedule->authority_id != node.authority.sovereign_id()) {
         return fail("media-fees.json authority does not match this node");
     }
     return schedule;
 }
 
-MediaFeeSchedule or_default(std::optional<MediaFeeSchedule> stored, const Governor& node) {
-    if (stored) return std::move(*stored);
-    MediaFeeSchedule schedule;
-    schedule.authority_id = node.authority.sovereign_id();
-    return schedule;
+void promote(MediaFeeSchedule& schedule) {
+    schedule.live = schedule.pending->rates;
+    schedule.pending.reset();
 }
 
-/// Applies `change` to the schedule as it now stands on disk, under the file's lock.
-template <class Change>
-Result<MediaFeeSchedule> update_schedule(const Governor& node, const Change& change) {
-    const auto& data = node.authority.data_dir();
-    std::optional<platform::FileLockGuard> lock;
-    if (data) lock.emplace(KOV_TRY(lock_media_fee_file(*data)));
-    auto stored = KOV_TRY(read_checked(node));
-    MediaFeeSchedule schedule = or_default(std::move(stored), node);
-    if (is_change_due(schedule, node.height)) schedule.live = std::exchange(schedule.pending, std::nullopt)->rates;
-    KOV_TRY(change(schedule));
-    if (data) KOV_TRY(save_media_fee_schedule(*data, schedule));
-    return schedule;
-}
-
-Result<std::optional<MediaFeeSchedule>> load_stored(const Governor& node) {
-    auto schedule = KOV_TRY(read_checked(node));
-    if (!schedule || !is_change_due(*schedule, node.height)) return schedule;
-    return KOV_TRY(update_schedule(node, [](MediaFeeSchedule&) { return Result<void>{}; }));
-}
+constexpr StoredSchedule<MediaFeeSchedule> STORED_FEES{read_checked, lock_media_fee_file, save_media_fee_schedule,
+                                                       promote};
 
 }  // namespace
 
 Result<MediaFeeSchedule> load_media_fee_schedule(const Governor& node) {
-    auto stored = KOV_TRY(load_stored(node));
-    return or_default(std::move(stored), node);
+    return STORED_FEES.load(node);
 }
 
 std::uint64_t media_fee_rate_at(const MediaFeeSchedule& schedule, types::MediaKind media, std::uint64_t height) {
@@ -80,7 +56,7 @@ std::uint64_t media_fee_rate_at(const MediaFeeSchedule& schedule, types::MediaKi
 }
 
 Result<std::uint64_t> media_fee_for_class(const Governor& node, types::MediaKind media) {
-    const auto stored = KOV_TRY(load_stored(node));
+    const auto stored = KOV_TRY(STORED_FEES.load_if_present(node));
     return stored ? media_fee_rate_at(*stored, media, node.height) : 0;
 }
 
@@ -91,7 +67,7 @@ Result<std::uint64_t> media_fee_for_text(const Governor& node, const types::Seal
 Result<MediaFeeSchedule> change_media_fee_schedule(const Governor& node, const MediaRates& rates) {
     KOV_TRY(check_media_rate_limits(rates));
     const AuthorityLock lock = KOV_TRY(node.authority.lock());
-    return update_schedule(node, [&](MediaFeeSchedule& schedule) -> Result<void> {
+    return STORED_FEES.update(node, [&](MediaFeeSchedule& schedule) -> Result<void> {
         const types::MediaFeePending change{rates, activation_height(node.height, is_fee_raise(schedule.live, rates))};
         const types::Digest digest = media_fee_seal_hash(schedule.authority_id, node.height, change);
         schedule.seal = KOV_TRY(seal_schedule_change(node, lock, digest, schedule.authority_id, "media fee"));

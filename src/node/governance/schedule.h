@@ -15,7 +15,7 @@ inline constexpr std::uint64_t RAISE_DELAY_HEIGHTS = 64;
 
 std::uint64_t activation_height(std::uint64_t height, bool raise);
 
-/// The node whose schedules are read or changed. They lie in its authority's folder; without one, nothing is saved.
+/// The node whose schedules are read or changed. They lie in its authority's folder; without one, they cannot change.
 struct Governor {
     Authority& authority;
     const ChainView& chain;

@@ -1,9 +1,8 @@
 #include "node/governance/traffic_schedule.h"
 
-#include <utility>
-
 #include "node/consensus/limits.h"
 #include "node/consensus/verified.h"
+#include "node/governance/stored_schedule.h"
 #include "node/store/schedule_files.h"
 
 namespace kov::node {
@@ -19,8 +18,7 @@ TrafficLive caps_at(const TrafficSchedule& schedule, std::uint64_t height) {
 }
 
 /// The seal stays valid: it covers the latest change, whether that is pending or in force.
-void promote_due_change(TrafficSchedule& schedule, std::uint64_t height) {
-    if (!is_change_due(schedule, height)) return;
+void promote(TrafficSchedule& schedule) {
     schedule.live = schedule.pending->live;
     schedule.pending.reset();
 }
@@ -56,41 +54,14 @@ Result<void> check_own_schedule(const TrafficSchedule& schedule, const Governor&
     return check_traffic_caps_signer(schedule, signer, raise, node.chain.sealers());
 }
 
-/// None when the node has no file, which spares its callers the cost of this node's id.
 Result<std::optional<TrafficSchedule>> read_checked(const Governor& node) {
-    const auto& data = node.authority.data_dir();
-    if (!data) return std::nullopt;
-    auto schedule = KOV_TRY(read_traffic_schedule_file(*data));
+    auto schedule = KOV_TRY(read_traffic_schedule_file(*node.authority.data_dir()));
     if (schedule) KOV_TRY(check_own_schedule(*schedule, node));
     return schedule;
 }
 
-TrafficSchedule or_default(std::optional<TrafficSchedule> stored, const Governor& node) {
-    if (stored) return std::move(*stored);
-    TrafficSchedule schedule;
-    schedule.authority_id = node.authority.sovereign_id();
-    return schedule;
-}
-
-/// Applies `change` to the schedule as it now stands on disk, under the file's lock.
-template <class Change>
-Result<TrafficSchedule> update_schedule(const Governor& node, const Change& change) {
-    const auto& data = node.authority.data_dir();
-    std::optional<platform::FileLockGuard> lock;
-    if (data) lock.emplace(KOV_TRY(lock_traffic_schedule_file(*data)));
-    auto stored = KOV_TRY(read_checked(node));
-    TrafficSchedule schedule = or_default(std::move(stored), node);
-    promote_due_change(schedule, node.height);
-    KOV_TRY(change(schedule));
-    if (data) KOV_TRY(save_traffic_schedule(*data, schedule));
-    return schedule;
-}
-
-Result<std::optional<TrafficSchedule>> load_stored(const Governor& node) {
-    auto schedule = KOV_TRY(read_checked(node));
-    if (!schedule || !is_change_due(*schedule, node.height)) return schedule;
-    return KOV_TRY(update_schedule(node, [](TrafficSchedule&) { return Result<void>{}; }));
-}
+constexpr StoredSchedule<TrafficSchedule> STORED_CAPS{read_checked, lock_traffic_schedule_file, save_traffic_schedule,
+                                                      promote};
 
 /// Fits a peer's schedule to ours, and tells whether it is to take our place.
 Result<bool> reconcile(TrafficSchedule& theirs, const SovereignId& signer, const std::optional<TrafficSchedule>& ours,
@@ -120,19 +91,18 @@ bool is_traffic_raise(const TrafficLive& from, const TrafficLive& to) {
 }
 
 Result<TrafficSchedule> load_traffic_schedule(const Governor& node) {
-    auto stored = KOV_TRY(load_stored(node));
-    return or_default(std::move(stored), node);
+    return STORED_CAPS.load(node);
 }
 
 Result<TrafficLive> effective_traffic_caps(const Governor& node) {
-    const auto stored = KOV_TRY(load_stored(node));
+    const auto stored = KOV_TRY(STORED_CAPS.load_if_present(node));
     return stored ? stored->live : LAUNCH_TRAFFIC_CAPS;
 }
 
 Result<TrafficSchedule> change_traffic_schedule(const Governor& node, const TrafficLive& caps) {
     KOV_TRY(check_traffic_live_limits(caps));
     const AuthorityLock lock = KOV_TRY(node.authority.lock());
-    return update_schedule(node, [&](TrafficSchedule& schedule) -> Result<void> {
+    return STORED_CAPS.update(node, [&](TrafficSchedule& schedule) -> Result<void> {
         const SovereignId self = node.authority.sovereign_id();
         const bool raise = is_traffic_raise(schedule.live, caps);
         KOV_TRY(check_may_change(schedule, self, raise, node.chain.sealers()));
@@ -155,24 +125,22 @@ Result<TrafficSchedule> change_traffic_schedule(const Governor& node, const Traf
 }
 
 Result<TrafficSchedule> set_traffic_auto_sense(const Governor& node, bool on) {
-    return update_schedule(node, [on](TrafficSchedule& schedule) {
+    return STORED_CAPS.update(node, [on](TrafficSchedule& schedule) {
         schedule.auto_sense = on;
         return Result<void>{};
     });
 }
 
-Result<void> accept_traffic_schedule(const std::optional<Path>& data, TrafficSchedule schedule,
-                                     const SealerSet& sealers) {
+Result<void> accept_traffic_schedule(const Path& data, TrafficSchedule schedule, const SealerSet& sealers) {
     KOV_TRY(check_traffic_schedule_limits(schedule));
     const auto digest = types::traffic_schedule_seal_digest(schedule);
     if (!digest) return {};
     const SovereignId signer = KOV_TRY(verify_seal(*digest, schedule.seal, {}));
 
-    std::optional<platform::FileLockGuard> lock;
-    if (data) lock.emplace(KOV_TRY(lock_traffic_schedule_file(*data)));
-    const auto ours = data ? read_traffic_schedule_file(*data).value_or(std::nullopt) : std::nullopt;
+    const platform::FileLockGuard lock = KOV_TRY(lock_traffic_schedule_file(data));
+    const auto ours = read_traffic_schedule_file(data).value_or(std::nullopt);
     const bool replaces_ours = KOV_TRY(reconcile(schedule, signer, ours, sealers));
-    return data && replaces_ours ? save_traffic_schedule(*data, schedule) : Result<void>{};
+    return replaces_ours ? save_traffic_schedule(data, schedule) : Result<void>{};
 }
 
 }  // namespace kov::node

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <filesystem>
-#include <optional>
-
 #include "base/result.h"
 #include "node/governance/schedule.h"
 #include "types/schedules.h"
@@ -27,7 +24,6 @@ Result<types::TrafficSchedule> set_traffic_auto_sense(const Governor& node, bool
 
 /// Stores a peer's schedule if it is sealed by someone who may seal it and is no older than the folder's own. One
 /// without a seal is passed over.
-Result<void> accept_traffic_schedule(const std::optional<std::filesystem::path>& data, types::TrafficSchedule schedule,
-                                     const SealerSet& sealers);
+Result<void> accept_traffic_schedule(const Path& data, types::TrafficSchedule schedule, const SealerSet& sealers);
 
 }  // namespace kov::node

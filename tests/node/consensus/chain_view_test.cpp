@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "funded_chain.h"
+#include "node/consensus/spend_rules.h"
 #include "support/results.h"
 
 namespace kov::node {
@@ -98,14 +99,16 @@ TEST(ChainView, RefusesAHeightThatDoesNotFollow) {
 
 TEST(ChainView, ARootServesAsAnAnchorForAHundredBlocks) {
     ChainView chain = funded_chain().chain;
-    const types::NoteRoot anchor = funded_chain().spend.anchor;
-    // Block 2 is the last to carry it.
+    const auto verdict = [&, spends = std::array{&funded_chain().spend}] {
+        return outcome(check_spend_rules(0, types::Mode::Baseline, spends, chain.context()));
+    };
+    // Block 2 is the last to carry the spend's anchor.
     while (chain.height() < 101) extend(chain, next_text_block(chain), sealer(1));
-    EXPECT_TRUE(chain.is_recent_root(anchor));
+    EXPECT_EQ(verdict(), "ok");
     extend(chain, next_text_block(chain), sealer(1));
-    EXPECT_FALSE(chain.is_recent_root(anchor));
+    EXPECT_EQ(verdict(), "spend is not against the sealed note root");
     chain.rewind(101);
-    EXPECT_TRUE(chain.is_recent_root(anchor));
+    EXPECT_EQ(verdict(), "ok");
 }
 
 TEST(SealerSet, TakesChangesFromMembersOnlyAndAPayoutOnce) {
