@@ -32,7 +32,7 @@ std::size_t gate_index_by_id(const CommonCircuitData& common, const Gate& gate) 
     return static_cast<std::size_t>(found - common.gates.begin());
 }
 
-void write_selectors(FieldMatrix& constants, const CommonCircuitData& common, const CircuitLayout& layout) {
+void write_selector_polynomials(FieldMatrix& constants, const CommonCircuitData& common, const CircuitLayout& layout) {
     for (std::size_t column = 0; column < common.num_selectors(); ++column) {
         std::fill_n(constants.column_data(column), constants.rows(), Fp(UNUSED_SELECTOR));
     }
@@ -61,7 +61,7 @@ void write_lookup_selectors(FieldMatrix& constants, const CommonCircuitData& com
     }
 }
 
-void write_gate_constants(FieldMatrix& constants, const CommonCircuitData& common, const CircuitLayout& layout) {
+void write_constant_polynomials(FieldMatrix& constants, const CommonCircuitData& common, const CircuitLayout& layout) {
     for (std::size_t row = 0; row < layout.gate_instances.size(); ++row) {
         std::size_t column = common.first_gate_constant();
         for (const Fp constant : layout.gate_instances[row].constants) constants.at(column++, row) = constant;
@@ -93,9 +93,9 @@ ProverOnlyData preprocess(CircuitLayout layout, const BlindingRows& blinding, co
     prover.blinding = blinding;
     prover.subgroup = row_points(common);
     prover.constants_sigmas = FieldMatrix(common.num_constants + common.config.num_routed_wires, common.degree());
-    write_selectors(prover.constants_sigmas, common, layout);
+    write_selector_polynomials(prover.constants_sigmas, common, layout);
     write_lookup_selectors(prover.constants_sigmas, common, layout);
-    write_gate_constants(prover.constants_sigmas, common, layout);
+    write_constant_polynomials(prover.constants_sigmas, common, layout);
     timed(timing, "generate sigma polynomials", [&] {
         prover.representative_map = partition_targets(layout.numbering(), layout.copy_constraints);
         write_sigma_polynomials(prover.constants_sigmas, common, prover.representative_map, blinding,

@@ -93,7 +93,7 @@ void quotient_values(const QuotientJob& job, std::size_t begin, std::size_t end,
     const auto wires = scratch.take(common.config.num_wires);
     const auto accumulators = scratch.take(common.num_accumulator_polys());
     const auto next_accumulators = scratch.take(common.num_accumulator_polys());
-    VanishingEvaluator<PackedField> evaluator(job.plan, scratch.take(job.plan.scratch_size()));
+    VanishingEvaluator<PackedField> evaluator(job.plan, scratch.take(job.plan.scratch_size()), job.folded_poseidon);
 
     for (std::size_t point = begin; point < end; point += WIDTH) {
         const auto of_domain = [&](QuotientDomain::Column column) {

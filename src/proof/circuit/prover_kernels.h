@@ -26,6 +26,7 @@ struct RowRatiosJob {
 
 struct QuotientJob {
     const VanishingPlan& plan;
+    std::span<const FoldedPoseidon> folded_poseidon;
     const QuotientDomain& domain;
     const FieldMatrix& constants_sigmas;
     const FieldMatrix& wires;

@@ -27,6 +27,13 @@ void fill_coset(FieldMatrix& values, std::size_t first, std::size_t degree_bits)
     std::ranges::copy(batch_inverse_field(reciprocals), values.column_data(QuotientDomain::FIRST_ROW) + first);
 }
 
+std::vector<FoldedPoseidon> fold_poseidon_gate(const VanishingPlan& plan) {
+    std::vector<FoldedPoseidon> folded;
+    if (std::ranges::count(plan.common.gates, Gate(PoseidonGate{})) == 0) return folded;
+    for (std::size_t i = 0; i < plan.alpha_powers.size(); ++i) folded.emplace_back(plan.gate_powers(i));
+    return folded;
+}
+
 }  // namespace
 
 QuotientDomain make_quotient_domain(const CommonCircuitData& common) {
@@ -49,7 +56,8 @@ FieldMatrix compute_quotient_polynomials(const VanishingPlan& plan, const Quotie
                                          const PolynomialBatch& constants_sigmas, const PolynomialBatch& wires,
                                          const PolynomialBatch& accumulators) {
     FieldMatrix quotients(plan.alpha_powers.size(), domain.values.rows());
-    const QuotientJob job{plan, domain, constants_sigmas.lde(), wires.lde(), accumulators.lde(), quotients};
+    const std::vector<FoldedPoseidon> folded = fold_poseidon_gate(plan);
+    const QuotientJob job{plan, folded, domain, constants_sigmas.lde(), wires.lde(), accumulators.lde(), quotients};
     parallel_chunks(quotients.rows(), QUOTIENT_BATCH_SIZE, [&](std::size_t begin, std::size_t end) {
         SecretVector<VectorSlot> scratch(job.scratch_slots());
         KOV_FOR_ACTIVE_ISA(PROVER_KERNELS).quotient_values(job, begin, end, scratch.data());

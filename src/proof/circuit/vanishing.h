@@ -5,6 +5,7 @@
 // one template below.
 
 #include "proof/circuit/challenges.h"
+#include "proof/circuit/folded_poseidon.h"
 #include "proof/circuit/lookup_terms.h"
 
 namespace kov::proof {
@@ -16,6 +17,11 @@ namespace kov::proof {
 struct VanishingPlan {
     VanishingPlan(const CommonCircuitData& circuit, const FieldHash& inputs_hash, WireChallenges wire_challenges,
                   std::span<const Fp> alphas);
+
+    /// The powers of one alpha that weigh the gates' constraints.
+    std::span<const Fp> gate_powers(std::size_t alpha) const {
+        return std::span(alpha_powers[alpha]).subspan(num_argument_terms);
+    }
 
     /// How many values a `VanishingEvaluator` needs to work in.
     std::size_t scratch_size() const {
@@ -71,9 +77,11 @@ KOV_FIELD_INLINE Fraction<F> permutation_chunk(const PermutationChallenge& chall
 template <class F>
 class VanishingEvaluator {
 public:
-    VanishingEvaluator(const VanishingPlan& plan, std::span<F> scratch)
+    /// `folded` is empty, or has the shortcut for each alpha.
+    VanishingEvaluator(const VanishingPlan& plan, std::span<F> scratch, std::span<const FoldedPoseidon> folded = {})
         : plan_(plan),
           common_(plan.common),
+          folded_(folded),
           results_(scratch.first(plan.alpha_powers.size())),
           terms_(scratch.subspan(results_.size())) {}
 
@@ -82,9 +90,9 @@ public:
         ConstraintSink<F> sink(terms_);
         const std::size_t count = common_.config.num_challenges;
         for (std::size_t i = 0; i < count; ++i) sink.push(at.first_row * (at.accumulators[i] - F(Fp(1))));
-        for (std::size_t i = 0; i < count; ++i) push_permutation_terms(at, i, sink);
+        for (std::size_t i = 0; i < count; ++i) push_partial_product_checks(at, i, sink);
         for (std::size_t i = 0; i < plan_.challenges.lookups.size(); ++i) push_lookup_terms(at, i, sink);
-        for (std::size_t i = 0; i < count; ++i) results_[i] = combine_with_alpha_powers(sink.values(), i, 0);
+        for (std::size_t i = 0; i < count; ++i) results_[i] = weighted_sum(sink.values(), plan_.alpha_powers[i].data());
 
         for (std::size_t gate = 0; gate < common_.gates.size(); ++gate) add_gate_terms(at, gate);
         return results_;
@@ -92,7 +100,7 @@ public:
 
 private:
     /// Z at x leads through the partial products to Z at g * x, one chunk of wires at a time.
-    void push_permutation_terms(const VanishingPoint<F>& at, std::size_t i, ConstraintSink<F>& sink) const {
+    void push_partial_product_checks(const VanishingPoint<F>& at, std::size_t i, ConstraintSink<F>& sink) const {
         const auto sigmas = at.constants_sigmas.subspan(common_.num_constants);
         const auto partials = at.accumulators.subspan(common_.first_partial_product(i), common_.num_partial_products);
         F before = at.accumulators[i];
@@ -111,7 +119,8 @@ private:
         lookup_constraint_terms(LookupRow<F>(shape, plan_.challenges.lookups[i], at.wires),
                                 at.constants_sigmas.subspan(common_.num_selectors(), common_.num_lookup_selectors),
                                 at.accumulators.subspan(first, common_.num_lookup_polys),
-                                at.next_accumulators.subspan(first, common_.num_lookup_polys), plan_.lut_evals[i], sink);
+                                at.next_accumulators.subspan(first, common_.num_lookup_polys), plan_.lut_evals[i],
+                                sink);
     }
 
     /// The filter multiplies the gate's combined constraints, not each of them.
@@ -119,27 +128,27 @@ private:
         const Gate& gate = common_.gates[index];
         if (gate.shape().num_constraints == 0) return;
         const auto constants = at.constants_sigmas.first(common_.num_constants);
-        ConstraintSink<F> sink(terms_);
-        gate.eval_unfiltered<F>({constants.subspan(common_.first_gate_constant()), at.wires, plan_.public_inputs_hash},
-                                sink);
-
         const std::size_t selector = common_.selectors_info.selector_indices[index];
         const F filter = compute_gate_filter(index, common_.selectors_info.groups[selector], constants[selector],
                                              common_.num_selectors() > 1);
-        for (std::size_t i = 0; i < results_.size(); ++i) {
-            results_[i] += filter * combine_with_alpha_powers(sink.values(), i, plan_.num_argument_terms);
-        }
-    }
 
-    F combine_with_alpha_powers(std::span<const F> terms, std::size_t alpha, std::size_t first_power) const {
-        const Fp* const powers = plan_.alpha_powers[alpha].data() + first_power;
-        ProductSum<F> sum;
-        for (std::size_t j = 0; j < terms.size(); ++j) sum.add(terms[j], powers[j]);
-        return sum.value();
+        ConstraintSink<F> sink(terms_);
+        if (!folded_.empty() && std::holds_alternative<PoseidonGate>(gate.kind())) {
+            FoldedPoseidon::push_terms(at.wires, sink);
+            for (std::size_t i = 0; i < results_.size(); ++i)
+                results_[i] += filter * folded_[i].sum(sink.values(), at.wires);
+            return;
+        }
+        gate.eval_unfiltered<F>({constants.subspan(common_.first_gate_constant()), at.wires, plan_.public_inputs_hash},
+                                sink);
+        for (std::size_t i = 0; i < results_.size(); ++i) {
+            results_[i] += filter * weighted_sum(sink.values(), plan_.gate_powers(i).data());
+        }
     }
 
     const VanishingPlan& plan_;
     const CommonCircuitData& common_;
+    std::span<const FoldedPoseidon> folded_;
     std::span<F> results_;
     std::span<F> terms_;
 };

@@ -67,7 +67,8 @@ struct ArithmeticExtensionGate {
         const auto w = [&](std::size_t at) { return ExtensionAlgebraElement<F>::from_wires(vars.local_wires, at); };
         for (std::size_t op = 0; op < num_ops; ++op) {
             const OperationWires at = wires(op);
-            const auto product = (w(at.multiplicand_0) * w(at.multiplicand_1)).scaled(vars.local_constants[0]);
+            const auto product =
+                ext_algebra_mul(w(at.multiplicand_0), w(at.multiplicand_1)).scaled(vars.local_constants[0]);
             (w(at.output) - (product + w(at.addend).scaled(vars.local_constants[1]))).push_to(sink);
         }
     }
@@ -103,7 +104,8 @@ struct MulExtensionGate {
         const auto w = [&](std::size_t at) { return ExtensionAlgebraElement<F>::from_wires(vars.local_wires, at); };
         for (std::size_t op = 0; op < num_ops; ++op) {
             const Wires at = wires(op);
-            (w(at.output) - (w(at.multiplicand_0) * w(at.multiplicand_1)).scaled(vars.local_constants[0])).push_to(sink);
+            const auto product = ext_algebra_mul(w(at.multiplicand_0), w(at.multiplicand_1));
+            (w(at.output) - product.scaled(vars.local_constants[0])).push_to(sink);
         }
     }
 };

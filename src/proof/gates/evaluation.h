@@ -51,6 +51,14 @@ private:
     std::size_t size_ = 0;
 };
 
+/// The sum of values[i] * weights[i].
+template <class F>
+F weighted_sum(std::span<const F> values, const Fp* weights) {
+    ProductSum<F> sum;
+    for (const F& value : values) sum.add(value, *weights++);
+    return sum.value();
+}
+
 /// An extension value that spans two wires: x0 + x1 * Y with Y^2 = 7. At the opening point each wire is itself an
 /// extension element, so this cannot be `Fp2`.
 template <class F>
@@ -63,8 +71,8 @@ struct ExtensionAlgebraElement {
     }
     ExtensionAlgebraElement operator+(const ExtensionAlgebraElement& y) const { return {x0 + y.x0, x1 + y.x1}; }
     ExtensionAlgebraElement operator-(const ExtensionAlgebraElement& y) const { return {x0 - y.x0, x1 - y.x1}; }
-    ExtensionAlgebraElement operator*(const ExtensionAlgebraElement& y) const {
-        return {x0 * y.x0 + x1 * y.x1 * Fp2::W, x0 * y.x1 + x1 * y.x0};
+    friend ExtensionAlgebraElement ext_algebra_mul(const ExtensionAlgebraElement& x, const ExtensionAlgebraElement& y) {
+        return {x.x0 * y.x0 + x.x1 * y.x1 * Fp2::W, x.x0 * y.x1 + x.x1 * y.x0};
     }
     ExtensionAlgebraElement scaled(const F& scalar) const { return {x0 * scalar, x1 * scalar}; }
 

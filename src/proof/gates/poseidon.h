@@ -33,13 +33,13 @@ struct PoseidonGate {
     }
 
     /// Every wire but the inputs has one constraint.
-    GateShape shape() const {
+    constexpr GateShape shape() const {
         return {.num_wires = NUM_WIRES, .degree = 7, .num_constraints = NUM_WIRES - SPONGE_WIDTH, .num_ops = 1};
     }
 
+    /// Pushes the constraints of the swap, which come first.
     template <class F>
-    void eval_unfiltered(const GateEvalVars<F>& vars, ConstraintSink<F>& sink) const {
-        const auto w = vars.local_wires;
+    static PoseidonState<F> swapped_inputs(std::span<const F> w, ConstraintSink<F>& sink) {
         const F swap = w[WIRE_SWAP];
         sink.push(swap * swap - swap);
 
@@ -51,7 +51,13 @@ struct PoseidonGate {
             state[i] += delta;
             state[i + SWAP_WIDTH] -= delta;
         }
+        return state;
+    }
 
+    template <class F>
+    void eval_unfiltered(const GateEvalVars<F>& vars, ConstraintSink<F>& sink) const {
+        const auto w = vars.local_wires;
+        PoseidonState<F> state = swapped_inputs(w, sink);
         poseidon_rounds(state, [&](std::size_t round, std::size_t i, F& value) {
             if (round == 0) return;
             const F& wire = w[wire_sbox_input(round, i)];

@@ -36,7 +36,7 @@ struct ReducingExtensionGate {
         auto previous = w(WIRE_OLD_ACCUMULATOR);
         for (std::size_t i = 0; i < num_coeffs; ++i) {
             const auto accumulator = w(wire_accumulator(i));
-            (previous * w(WIRE_ALPHA) + w(wire_coeff(i)) - accumulator).push_to(sink);
+            (ext_algebra_mul(previous, w(WIRE_ALPHA)) + w(wire_coeff(i)) - accumulator).push_to(sink);
             previous = accumulator;
         }
     }
