@@ -13,9 +13,6 @@
 namespace kov::node {
 namespace {
 
-/// More than the larger seal, the one by SLH-DSA, takes in a block's JSON.
-constexpr std::size_t SEAL_JSON_ROOM = 300'000;
-
 Result<void> check_three_locks(const types::Block& block) {
     for (const types::Tx& tx : block.transactions) {
         for (const types::Output& output : tx.outputs) {
@@ -38,10 +35,7 @@ Result<void> check_no_text_returns(const NodeState& node, const types::Block& bl
 /// What admission would refuse only after a one-time signature had been spent on it.
 Result<void> check_may_seal(const NodeState& node, const types::Block& block) {
     if (block.header.parent_hash != node.view.tip_id()) return fail(consensus_error(CHAIN_CHANGED_TEXT));
-    if (!node.view.sealers().empty() && !node.authority.live_sealer(node.view)) {
-        return fail(consensus_error("seal is not from a live sealer"));
-    }
-    return {};
+    return check_right_to_seal(node);
 }
 
 void date_inline_texts(types::Block& block) {
@@ -146,6 +140,13 @@ Result<types::NoteRoot> note_root_after(const ChainView& chain, std::span<const 
 }
 
 }  // namespace
+
+Result<void> check_right_to_seal(const NodeState& node) {
+    if (!node.view.sealers().empty() && !node.authority.live_sealer(node.view)) {
+        return fail(consensus_error("seal is not from a live sealer"));
+    }
+    return {};
+}
 
 Result<SharedBlock> stamp_and_commit_block(NodeState& node, types::Block block) {
     AuthorityLock lock = KOV_TRY(begin_sealing(node));
