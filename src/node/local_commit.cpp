@@ -127,6 +127,11 @@ Result<SharedBlock> settle(NodeState& node, SharedBlock sealed) {
     return sealed;
 }
 
+bool tip_is_own(const NodeState& node) {
+    const HashedBlock* tip = node.view.tip();
+    return tip && tip->signer() && tip->signer()->slh_pk == node.authority.slh_pk();
+}
+
 void wait_until(const platform::Clock& clock, UnixTime time) {
     for (UnixTime now = clock.now(); now < time; now = clock.now()) clock.sleep(std::chrono::seconds(time - now));
 }
@@ -170,7 +175,7 @@ Result<SharedBlock> try_commit_block(NodeState& node, const NextBlock& next, con
     KOV_TRY(fill(block));
     auto sealed = seal_and_store(node, std::move(lock), std::move(block));
     // A peer's block needs no seal of this folder, so it can still have come in between.
-    if (!sealed && height_is_lost()) return nullptr;
+    if (!sealed && height_is_lost() && !tip_is_own(node)) return nullptr;
     return settle(node, KOV_TRY(std::move(sealed)));
 }
 
