@@ -1,5 +1,9 @@
 #include "proof/field/work_memory.h"
 
+#include <array>
+#include <memory>
+#include <mutex>
+
 #include "base/arithmetic.h"
 #include "base/parallel.h"
 #include "base/secret.h"
@@ -14,6 +18,33 @@ constexpr std::size_t MIN_PAGED_SIZE = std::size_t{96} << 10;
 
 constexpr std::size_t BYTES_PER_WIPE = std::size_t{512} << 10;
 
+/// A few single huge pages that were wiped, and so are as good as new. A proof asks for some twenty in turn, and while
+/// the system maps and clears one, the other cores have nothing to do.
+class SparePages {
+public:
+    static SparePages& of_process() {
+        // Never destroyed: tables that live as long as the process give their pages back during its exit.
+        static SparePages* const instance = std::make_unique<SparePages>().release();
+        return *instance;
+    }
+
+    platform::PageBuffer take() {
+        const std::lock_guard lock(mutex_);
+        return count_ == 0 ? platform::PageBuffer(HUGE_PAGE) : std::move(pages_[--count_]);
+    }
+
+    /// Leaves the page with the caller when there are enough.
+    void offer(platform::PageBuffer& wiped) {
+        const std::lock_guard lock(mutex_);
+        if (count_ < pages_.size()) pages_[count_++] = std::move(wiped);
+    }
+
+private:
+    std::mutex mutex_;
+    std::array<platform::PageBuffer, 8> pages_;
+    std::size_t count_ = 0;
+};
+
 }  // namespace
 
 WorkMemory::WorkMemory(std::size_t size) : size_(size) {
@@ -22,7 +53,7 @@ WorkMemory::WorkMemory(std::size_t size) : size_(size) {
         data_ = lines_.data();
         return;
     }
-    pages_ = platform::PageBuffer(size);
+    pages_ = size <= HUGE_PAGE ? SparePages::of_process().take() : platform::PageBuffer(size);
     data_ = pages_.data();
     // Threads that meet on an untouched page would each have the system clear one for them, all but one in vain.
     parallel_chunks(size, HUGE_PAGE, [&](std::size_t begin, std::size_t) { as<volatile char>()[begin] = 0; });
@@ -32,6 +63,7 @@ WorkMemory::~WorkMemory() {
     if (size_ == 0) return;
     parallel_chunks(size_, BYTES_PER_WIPE,
                     [&](std::size_t begin, std::size_t end) { wipe_memory(as<char>() + begin, end - begin); });
+    if (pages_.size() == HUGE_PAGE) SparePages::of_process().offer(pages_);
 }
 
 void WorkMemory::swap(WorkMemory& other) noexcept {

@@ -98,6 +98,13 @@ TEST(Field, RootsOfUnityHaveTheirOrder) {
     EXPECT_EQ(panic_text([] { return log2_of_power_of_two(6); }), "Not a power of two: 6");
 }
 
+// A matrix of this size gets the page that the one before it gave back.
+TEST(FieldMatrix, LeavesNothingBehindInItsMemory) {
+    static_cast<void>(test::sample_matrix(3, 50000, 0));
+    const FieldMatrix next(2, 100000);
+    for (std::size_t c = 0; c < next.columns(); ++c) EXPECT_TRUE(std::ranges::all_of(next.column(c), &Fp::is_zero));
+}
+
 TEST(RandomElements, FillsExactlyItsRegionAndNeverRepeats) {
     RandomElements random = RandomElements::draw_key(platform::system_random()).value();
     FieldMatrix matrix(4, 20000);
