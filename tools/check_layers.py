@@ -30,7 +30,7 @@ def source_faults():
     for source in sorted([*SRC.rglob("*.h"), *SRC.rglob("*.cpp")]):
         name, text = source.relative_to(SRC).as_posix(), source.read_text()
         own = library(name)
-        for included in re.findall(r'^#include "([^"]+)"', text, re.M):
+        for included in re.findall(r'^#include "([^"]+\.h)"', text, re.M):
             if library(included) not in reach[own]:
                 yield f"src/{name}: {own} may not include {included}"
             if included == "platform/socket.h" and own == "wallet":

@@ -71,7 +71,10 @@ template <std::derived_from<kov::Error> E>
 struct fmt::formatter<E> {
     constexpr auto parse(fmt::format_parse_context& context) { return context.begin(); }
     auto format(const kov::Error& error, fmt::format_context& context) const {
-        return fmt::format_to(context.out(), "{}", error.message());
+        // Not format_to(): clang and g++ name that function differently, so clang would not find it in the library.
+        auto out = context.out();
+        for (const char letter : error.message()) *out++ = letter;
+        return out;
     }
 };
 
