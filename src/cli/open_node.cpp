@@ -3,8 +3,11 @@
 #include <chrono>
 
 #include "cli/output.h"
+#include "net/link_context.h"
+#include "node/node_error.h"
 #include "platform/file.h"
 #include "platform/process.h"
+#include "types/chain_net.h"
 
 namespace kov::cli {
 
@@ -16,6 +19,9 @@ Result<node::NodeState> open_node(const Path& data, types::ChainNet net) {
             print_error_line("open {}: {} ms", stage, elapsed / std::chrono::milliseconds(1));
         };
     }
+    // The context takes its network from the folder's binding.
+    KOV_TRY(node::as_consensus(types::ensure_chain_net(data, net)));
+    KOV_TRY(node::as_consensus(net::init_link_context(data)));
     return node::open_node(data, net, options);
 }
 

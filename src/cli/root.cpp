@@ -54,21 +54,10 @@ Command build_root_command() {
         .options = {DATA, WALLET, NET, APP_PASS},
         .subcommands =
             {
-                init_command(),
-                status_command(),
-                net_public_command(),
-                tick_day_command(),
-                mode_command(),
-                demo_command(),
-                policy_command(),
-                prove_bench_command(),
-                wallet_command(),
-                app_lock_command(),
-                vault_command(),
-                media_fee_command(),
-                caps_command(),
-                sealer_command(),
-                store_command(),
+                init_command(),        status_command(),   net_public_command(), tick_day_command(), mode_command(),
+                demo_command(),        policy_command(),   net_serve_command(),  net_sync_command(), net_push_command(),
+                prove_bench_command(), net_link_command(), wallet_command(),     app_lock_command(), vault_command(),
+                media_fee_command(),   caps_command(),     sealer_command(),     store_command(),
             },
     };
 }

@@ -12,6 +12,9 @@
 /// safe to print whatever the peer put into them.
 namespace kov::net {
 
+/// A failure of the link layer, as this layer reports it.
+Error link_error(const Error& failure);
+
 Result<void> send_peer_msg(LinkSession& link, const PeerMsg& message);
 /// For a message that is already written.
 Result<void> send_peer_json(LinkSession& link, std::string_view message);
@@ -30,6 +33,13 @@ template <class Answer>
 Result<Answer> ask_peer(LinkSession& link, const PeerMsg& request, std::string_view complaint) {
     KOV_TRY(send_peer_msg(link, request));
     return recv_answer<Answer>(link, complaint);
+}
+
+/// The store's bare refusals, as this layer reports them.
+template <class T>
+Result<T> as_peer_failure(Result<T> result) {
+    if (!result) return fail(node::io_error(result.error().message()));
+    return result;
 }
 
 /// Refuses the greeting of a node on another network.

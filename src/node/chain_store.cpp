@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "base/arithmetic.h"
+#include "base/scope_exit.h"
+#include "node/consensus/verified.h"
 #include "node/governance/traffic_schedule.h"
 #include "node/store/schedule_files.h"
 
@@ -122,8 +124,43 @@ Result<void> ChainStore::apply_block_on_tip(const SharedBlock& block) {
     return refuse_misplaced(*block, view_.height());
 }
 
-Result<void> ChainStore::receive_block(types::Block received) {
-    const SharedBlock block = share_block(std::move(received));
+Result<void> ChainStore::receive_block(types::Block block) {
+    return receive_shared_block(share_block(std::move(block)));
+}
+
+Result<void> ChainStore::receive_blocks(std::vector<types::Block> received) {
+    const std::vector<SharedBlock> blocks = share_blocks(std::move(received));
+    preverify_blocks(blocks);
+    const std::size_t stored = KOV_TRY(extend_by_run(blocks));
+    for (const SharedBlock& block : std::span(blocks).subspan(stored)) KOV_TRY(receive_shared_block(block));
+    return {};
+}
+
+/// Stores the blocks at the front that extend the tip and are admitted, and gives their number. Why the next one is
+/// not is for receive_shared_block() to say. Pooled blocks may link at any height, so with those it stores none.
+Result<std::size_t> ChainStore::extend_by_run(std::span<const SharedBlock> blocks) {
+    const std::scoped_lock guard(mutex_);
+    KOV_TRY(catch_up());
+    if (blocks.empty() || !extends_tip(*blocks.front()) || !side_pool_.empty()) return 0;
+    const ChainLock lock = KOV_TRY(lock_chain_files(data_));
+    KOV_TRY(catch_up(&lock));
+
+    const std::uint64_t saved = view_.height();
+    ScopeExit take_back([&] { view_.rewind(saved); });
+    const AdmissionRules rules = rules_for_new_blocks();
+    for (const SharedBlock& block : blocks) {
+        if (!extends_tip(*block) || !view_.check(*block, rules, clock_.now())) break;
+        auto entries_only = store_bodies_of(block);
+        if (!entries_only) break;
+        view_.advance(*std::move(entries_only));
+    }
+    const auto added = view_.blocks().subspan(saved);
+    if (!added.empty()) KOV_TRY(save_chain_blocks(lock, *stamp_, view_.blocks().first(saved), added));
+    take_back.dismiss();
+    return added.size();
+}
+
+Result<void> ChainStore::receive_shared_block(const SharedBlock& block) {
     std::unique_lock guard(mutex_);
     const bool extended = KOV_TRY(try_extend(block));
     const bool is_stored = view_.contains(*block);

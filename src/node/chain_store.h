@@ -26,6 +26,7 @@ public:
     std::uint64_t tip_height() override;
     std::vector<SharedBlock> blocks_from_height(std::uint64_t from, std::size_t limit) override;
     Result<void> receive_block(types::Block block) override;
+    Result<void> receive_blocks(std::vector<types::Block> blocks) override;
     std::optional<std::string> load_error() override;
     Result<void> check_chain() override;
     std::vector<types::SealedText> texts_for_binds(std::span<const types::TextBind> binds) override;
@@ -72,6 +73,8 @@ private:
     Result<void> replace_stored_chain(const ChainLock& lock, ChainView chain);
 
     // These take it.
+    Result<void> receive_shared_block(const SharedBlock& block);
+    Result<std::size_t> extend_by_run(std::span<const SharedBlock> blocks);
     Result<void> receive_side_block(const SharedBlock& block);
     Result<void> switch_to_best_fork();
     Result<std::optional<ForkTrial>> choose_best_fork();

@@ -32,6 +32,9 @@ public:
     /// Stores a block that extends the tip, passes over one that is stored, and pools any other, which may make a
     /// heavier branch the main chain. Success therefore does not mean that the tip has moved.
     virtual Result<void> receive_block(types::Block block) = 0;
+    /// receive_block() for each in turn, up to the first refusal. Those at the front that extend the tip are verified
+    /// on all cores and written together.
+    virtual Result<void> receive_blocks(std::vector<types::Block> blocks) = 0;
 
     /// Why the chain files cannot be used at present. Blocks are refused for as long as that lasts.
     virtual std::optional<std::string> load_error() = 0;

@@ -2,6 +2,7 @@
 #include "cli/commands/commands.h"
 #include "cli/open_node.h"
 #include "cli/output.h"
+#include "net/link_context.h"
 #include "node/node_files.h"
 #include "node/status.h"
 #include "platform/file.h"
@@ -18,6 +19,7 @@ void print_status(const node::NodeState& node) {
 
 Result<void> init(const Invocation& call) {
     KOV_TRY(platform::create_directories(call.data));
+    net::init_pin_seeds(call.data);
     node::NodeState node = KOV_TRY(open_node(call.data));
     KOV_TRY(node::save_ledger_json(node));
     print_line("initialized {}", path_text(call.data));
@@ -39,7 +41,7 @@ Result<void> net_public(const Invocation& call) {
         {"genesis", chain.empty() ? "" : to_hex(chain.blocks().front()->id())},
         {"genesis_pin", to_hex(testnet ? node::TESTNET_GENESIS_PIN : types::BlockId{})},
         {"height", node.ledger.height},
-        {"link_magic", testnet ? "KOVLINKT" : "KOVLINK1"},
+        {"link_magic", net::link_magic(call.net)},
         {"net", call.net},
         {"root", to_hex(chain.note_tree().root())},
         {"spend", node::SPEND_SCHEME},

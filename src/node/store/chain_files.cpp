@@ -94,25 +94,31 @@ Result<void> rewrite_chain_files(const Path& data, ChainFileStamp& stamp, std::s
     return {};
 }
 
-Result<void> append_log_line(const Path& data, ChainFileStamp& stamp, const HashedBlock& block) {
-    const std::string line = json::to_compact(block.block()) + '\n';
+Result<void> append_log_lines(const Path& data, ChainFileStamp& stamp, std::span<const SharedBlock> blocks) {
+    std::string lines;
+    for (const SharedBlock& block : blocks) {
+        json::append_compact(lines, block->block());
+        lines += '\n';
+    }
     File log = KOV_TRY(File::open(data / LOG_FILE, File::Mode::open_or_create));
     ScopeExit cut_back([&] { ignore_failure(log.resize(stamp.log_len)); });
     if (stamp.log && stamp.log->size != stamp.log_len) KOV_TRY(log.resize(stamp.log_len));
-    KOV_TRY(log.write_at(stamp.log_len, bytes_of(line)));
+    KOV_TRY(log.write_at(stamp.log_len, bytes_of(lines)));
     KOV_TRY(log.sync());
     if (stamp.log_len == 0) KOV_TRY(platform::sync_directory(data));
     cut_back.dismiss();
 
     stamp.log = info_of(data / LOG_FILE);
-    stamp.log_len += line.size();
-    ++stamp.log_blocks;
+    stamp.log_len += lines.size();
+    stamp.log_blocks += blocks.size();
     return {};
 }
 
-bool fold_is_due(const ChainFileStamp& stamp, const HashedBlock& block) {
-    const std::uint64_t log_len = stamp.log_len + block.json_size() + 1;
-    return !stamp.list || stamp.log_blocks >= MAX_LOG_BLOCKS || LIST_BYTES_PER_LOG_BYTE * log_len >= stamp.list->size;
+bool fold_is_due(const ChainFileStamp& stamp, std::span<const SharedBlock> added) {
+    std::uint64_t log_len = stamp.log_len;
+    for (const SharedBlock& block : added) log_len += block->json_size() + 1;
+    return !stamp.list || stamp.log_blocks + added.size() > MAX_LOG_BLOCKS ||
+           LIST_BYTES_PER_LOG_BYTE * log_len >= stamp.list->size;
 }
 
 /// Checks everything before it writes anything.
@@ -190,10 +196,15 @@ std::optional<LoadedChain> load_appended_blocks(const Path& data, const ChainFil
 
 Result<void> save_chain_block(const ChainLock& lock, ChainFileStamp& stamp, std::span<const SharedBlock> chain,
                               const SharedBlock& block) {
+    return save_chain_blocks(lock, stamp, chain, {&block, 1});
+}
+
+Result<void> save_chain_blocks(const ChainLock& lock, ChainFileStamp& stamp, std::span<const SharedBlock> chain,
+                               std::span<const SharedBlock> added) {
     if (chain_files_changed(lock.data, stamp)) return fail("{}", CHAIN_CHANGED_TEXT);
-    if (!fold_is_due(stamp, *block)) return append_log_line(lock.data, stamp, *block);
+    if (!fold_is_due(stamp, added)) return append_log_lines(lock.data, stamp, added);
     std::vector<SharedBlock> blocks(chain.begin(), chain.end());
-    blocks.push_back(block);
+    blocks.insert(blocks.end(), added.begin(), added.end());
     return rewrite_chain_files(lock.data, stamp, blocks);
 }
 

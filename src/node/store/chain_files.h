@@ -59,9 +59,12 @@ bool chain_files_changed(const Path& data, const ChainFileStamp& stamp);
 std::optional<LoadedChain> load_appended_blocks(const Path& data, const ChainFileStamp& stamp, const HashedBlock* tip,
                                                 UnixTime now);
 
-/// Both fail with CHAIN_CHANGED_TEXT unless the files are still those of `stamp`, which must hold `chain`.
+/// These fail with CHAIN_CHANGED_TEXT unless the files are still those of `stamp`, which must hold `chain`.
 Result<void> save_chain_block(const ChainLock& lock, ChainFileStamp& stamp, std::span<const SharedBlock> chain,
                               const SharedBlock& block);
+/// With one flush for all. A kill may leave only the first of them stored.
+Result<void> save_chain_blocks(const ChainLock& lock, ChainFileStamp& stamp, std::span<const SharedBlock> chain,
+                               std::span<const SharedBlock> added);
 Result<void> replace_chain_files(const ChainLock& lock, ChainFileStamp& stamp, std::span<const SharedBlock> chain,
                                  std::span<const SharedBlock> new_chain);
 

@@ -1,0 +1,124 @@
+#include "net/link.h"
+
+#include <algorithm>
+
+#include "crypto/sha256.h"
+
+namespace kov::net {
+namespace {
+
+using std::chrono::steady_clock;
+
+constexpr uint8_t MORE_FOLLOWS = 0;
+constexpr uint8_t LAST_RECORD = 1;
+
+constexpr size_t LENGTH_BYTES = sizeof(uint32_t);
+constexpr size_t MIN_SEALED_BYTES = sizeof LAST_RECORD + crypto::AEAD_TAG_BYTES;
+constexpr size_t MAX_SEALED_BYTES = MIN_SEALED_BYTES + MAX_RECORD_DATA_BYTES;
+constexpr uint64_t RECORDS_PER_KEY = 1'024;
+
+/// How much passes in one call to the socket: few calls, and a buffer that stays in the processor's cache.
+constexpr size_t BURST_BYTES = 4 * (LENGTH_BYTES + MAX_SEALED_BYTES);
+
+/// The time that a message has earned by the part of it that has passed.
+std::chrono::seconds grace_for(size_t bytes) {
+    return std::chrono::seconds(bytes / MAX_RECORD_DATA_BYTES);
+}
+
+crypto::ChaChaNonce nonce_of(const LinkCipherState& state) {
+    crypto::ChaChaNonce nonce{};
+    copy_bytes(ByteSpan(nonce).last(sizeof state.counter), be_bytes(state.counter));
+    return nonce;
+}
+
+/// A key that leaks late in a link's life does not open what went long before.
+void ratchet_link_key(LinkCipherState& state) {
+    if (++state.counter % RECORDS_PER_KEY == 0) {
+        state.key = crypto::hkdf_sha256_expand_block(state.key, bytes_of("KOV-LINK/1/ratchet"));
+    }
+}
+
+/// The next bytes of the stream, which last until the next call.
+Result<ByteSpan> take_bytes(LinkSession& link, size_t count) {
+    auto& [buffer, begin, end] = link.read_ahead;
+    if (end - begin < count) {
+        buffer.resize(BURST_BYTES);
+        copy_bytes(buffer, ByteView(buffer).subspan(begin, end - begin));
+        end -= std::exchange(begin, 0);
+    }
+    while (end - begin < count) {
+        const size_t got = KOV_TRY(prefixed(link.socket.read_some(ByteSpan(buffer).subspan(end)), "io"));
+        if (got == 0) return fail("io: failed to fill whole buffer");
+        end += got;
+    }
+    return ByteSpan(buffer).subspan(std::exchange(begin, begin + count), count);
+}
+
+struct Record {
+    uint8_t flag;
+    ByteView data;
+};
+
+Result<Record> recv_record(LinkSession& link) {
+    const auto length_field = to_array<LENGTH_BYTES>(KOV_TRY(take_bytes(link, LENGTH_BYTES)));
+    const size_t length = load_be<uint32_t>(length_field);
+    if (length < MIN_SEALED_BYTES || length > MAX_SEALED_BYTES) return fail("record size");
+
+    const ByteSpan sealed = KOV_TRY(take_bytes(link, length));
+    const auto plain = crypto::aead_open_in_place(link.recv.key, nonce_of(link.recv), length_field, sealed);
+    if (!plain) return fail("record did not open");
+    ratchet_link_key(link.recv);
+    return Record{plain->front(), plain->subspan(1)};
+}
+
+}  // namespace
+
+void seal_link_record(LinkCipherState& state, uint8_t flag, ByteView data, Bytes& out) {
+    const size_t length = MIN_SEALED_BYTES + data.size();
+    const auto length_field = be_bytes(static_cast<uint32_t>(length));
+    out.insert(out.end(), length_field.begin(), length_field.end());
+    out.push_back(flag);
+    out.insert(out.end(), data.begin(), data.end());
+    out.resize(out.size() + crypto::AEAD_TAG_BYTES);
+
+    const ByteSpan sealed = ByteSpan(out).last(length);
+    crypto::aead_seal_into(sealed, state.key, nonce_of(state), length_field, sealed.first(1 + data.size()));
+    ratchet_link_key(state);
+}
+
+Result<void> send_link_message(LinkSession& link, ByteView message) {
+    if (message.size() > MAX_LINK_MESSAGE_BYTES) return fail("message too large");
+    link.socket.set_write_timeout(link.write_limit);
+    link.socket.set_deadline(steady_clock::now() + link.write_limit + grace_for(message.size()));
+
+    Bytes burst;
+    burst.reserve(std::min(BURST_BYTES, LENGTH_BYTES + MIN_SEALED_BYTES + message.size()));
+    for (bool is_last = false; !is_last;) {
+        const ByteView data = message.first(std::min(message.size(), MAX_RECORD_DATA_BYTES));
+        message = message.subspan(data.size());
+        is_last = message.empty();
+        seal_link_record(link.send, is_last ? LAST_RECORD : MORE_FOLLOWS, data, burst);
+        if (is_last || burst.size() >= BURST_BYTES) {
+            KOV_TRY(prefixed(link.socket.write_all(burst), "io"));
+            burst.clear();
+        }
+    }
+    return {};
+}
+
+Result<Bytes> recv_link_message(LinkSession& link) {
+    const auto deadline = steady_clock::now() + link.read_limit;
+    link.socket.set_read_timeout(link.read_limit);
+    for (Bytes message;;) {
+        link.socket.set_deadline(deadline + grace_for(message.size()));
+        const Record record = KOV_TRY(recv_record(link));
+        if (record.data.size() > MAX_LINK_MESSAGE_BYTES - message.size()) return fail("message too large");
+        message.insert(message.end(), record.data.begin(), record.data.end());
+        if (record.flag == LAST_RECORD) return message;
+        if (record.flag != MORE_FOLLOWS) return fail("bad record flag");
+        // No sender makes such a record, and a stream of them would never reach the size limit.
+        if (record.data.empty()) return fail("record size");
+    }
+}
+
+}  // namespace kov::net
