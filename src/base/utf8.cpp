@@ -91,6 +91,15 @@ bool is_control(char32_t value) {
     return value < 0x20 || (value >= 0x7f && value <= 0x9f);
 }
 
+bool is_plain_text(std::string_view text) {
+    while (!text.empty()) {
+        const auto character = first_code_point(text);
+        if (!character || is_control(character->value)) return false;
+        text.remove_prefix(character->length);
+    }
+    return true;
+}
+
 std::string_view trim(std::string_view text) {
     std::optional<size_t> begin;
     size_t end = 0;

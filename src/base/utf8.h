@@ -33,6 +33,9 @@ bool is_white_space(char32_t value);
 /// Unicode's control characters: C0, DEL and C1.
 bool is_control(char32_t value);
 
+/// Well-formed, and without a control character: so one line, with no tab.
+bool is_plain_text(std::string_view text);
+
 /// Without the Unicode white space at either end.
 std::string_view trim(std::string_view text);
 

@@ -8,15 +8,6 @@ namespace {
 constexpr std::string_view INVOICE_MARK = "INV1:";
 constexpr std::size_t MAX_INVOICE_CHARACTERS = 64;
 
-bool is_plain_text(std::string_view text) {
-    while (!text.empty()) {
-        const auto character = first_code_point(text);
-        if (!character || is_control(character->value)) return false;
-        text.remove_prefix(character->length);
-    }
-    return true;
-}
-
 }  // namespace
 
 Result<Invoice> check_invoice_text(const Invoice& text) {

@@ -9,8 +9,6 @@ using types::MediaKind;
 namespace {
 
 constexpr std::uint32_t MIN_BODY_MAX = 2'200'000;
-constexpr std::uint32_t MIN_PICTURE_PLAIN = 32u << 10;
-constexpr std::uint32_t MIN_VIDEO_PLAIN = 2u << 20;
 /// What sealing may add to a picture or a video.
 constexpr std::uint64_t BODY_HEADROOM = 256u << 10;
 

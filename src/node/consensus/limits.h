@@ -22,6 +22,10 @@ inline constexpr types::TrafficLive HARD_TRAFFIC_CAPS{
     .video_plain = 1u << 31,
 };
 
+/// No schedule can go below these.
+inline constexpr std::uint32_t MIN_PICTURE_PLAIN = 32u << 10;
+inline constexpr std::uint32_t MIN_VIDEO_PLAIN = 2u << 20;
+
 Result<void> check_traffic_live_limits(const types::TrafficLive& caps);
 /// The caps in force, then the pending ones.
 Result<void> check_traffic_schedule_limits(const types::TrafficSchedule& schedule);
