@@ -8,6 +8,7 @@ from harness import LINUX_PROGRAM, WINDOWS_PROGRAM, Kov
 
 def pytest_addoption(parser):
     parser.addoption("--wine", action="store_true", help="run the tests marked `wine` against kov.exe")
+    parser.addoption("--soak", action="store_true", help="run the long form of the tests that take `soak`")
 
 
 def pytest_configure(config):
@@ -17,6 +18,8 @@ def pytest_configure(config):
 
 def pytest_collection_modifyitems(config, items):
     def wanted(item):
+        if config.getoption("--soak"):
+            return "soak" in item.fixturenames
         only_wine = item.get_closest_marker("wine_only")
         return (only_wine or item.get_closest_marker("wine")) if config.getoption("--wine") else not only_wine
 
@@ -26,6 +29,12 @@ def pytest_collection_modifyitems(config, items):
 @pytest.fixture(scope="session")
 def program(request):
     return WINDOWS_PROGRAM if request.config.getoption("--wine") else LINUX_PROGRAM
+
+
+@pytest.fixture(scope="session")
+def soak(request):
+    """Whether to run the long form. `./dev soak` runs exactly the tests that ask for this."""
+    return request.config.getoption("--soak")
 
 
 @pytest.fixture
