@@ -27,7 +27,9 @@ Result<KeystoreFile> read_slot_keystore(const Path& data, std::string_view slot)
 
 ArrivalWatch::ArrivalWatch(const Path& data, std::string_view slot, const SecretText& password, KeystoreFile keystore,
                            SyncedWallet wallet)
-    : data_(data), slot_(slot), password_(password), tried_keystore_(std::move(keystore)), wallet_(std::move(wallet)) {}
+    : data_(data), slot_(slot), password_(password), tried_keystore_(std::move(keystore)), wallet_(std::move(wallet)) {
+    texts_.skip_present(wallet_.node);
+}
 
 Result<ArrivalWatch> ArrivalWatch::start(const Path& data, std::string_view slot, const SecretText& password,
                                          const NodeOpener& open_node) {
@@ -41,7 +43,7 @@ Result<bool> ArrivalWatch::poll() {
     purge_wallet_state_files(data_, slot_);
     KOV_TRY(follow_keystore());
     KOV_TRY(node::refresh_node(wallet_.node));
-    return wallet_.catch_up() > 0;
+    return wallet_.catch_up() + texts_.update(wallet_.keys.material, wallet_.node) > 0;
 }
 
 Result<void> ArrivalWatch::follow_keystore() {
@@ -56,6 +58,7 @@ Result<void> ArrivalWatch::follow_keystore() {
     if (keys && keys->seed != wallet_.keys.seed) {
         wallet_.keys = *std::move(keys);
         wallet_.scanner = {};
+        texts_ = {};
     }
     return tried_outcome_;
 }

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "wallet/keystore.h"
 #include "wallet/sync.h"
+#include "wallet/text/inbox.h"
 
 namespace kov::wallet {
 
@@ -35,6 +36,7 @@ private:
     KeystoreFile tried_keystore_;
     Result<void> tried_outcome_;
     SyncedWallet wallet_;
+    TextScanner texts_;
 };
 
 enum class WatchEvent {

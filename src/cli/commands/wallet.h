@@ -28,6 +28,11 @@ Command wallet_faucet_command();
 Command wallet_send_command();
 Command wallet_burn_command();
 
+Command wallet_text_command();
+Command wallet_keep_command();
+Command wallet_inbox_command();
+Command wallet_clear_command();
+
 /// The wallet::NodeOpener of every command.
 Result<node::NodeState> open_folder_node(const Path& data);
 

@@ -1,0 +1,106 @@
+#include "wallet/text/clear.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "base/hex.h"
+#include "base/utf8.h"
+#include "node/local_commit.h"
+#include "node/text_bodies.h"
+#include "wallet/text/inbox.h"
+
+namespace kov::wallet {
+namespace {
+
+using Reach = ClearPlan::Reach;
+
+Result<std::optional<types::TextBind>> parse_bind(const std::optional<std::string>& text) {
+    if (!text || trim(*text).empty()) return std::nullopt;
+    const auto bind = array_from_hex<sizeof(types::TextBind)>(trim(*text));
+    if (!bind) return fail("That message is not on the chain.");
+    return bind;
+}
+
+Result<Reach> choose_reach(const ClearOrder& order, bool has_bind) {
+    if (order.all) return Reach::EveryChat;
+    if (!order.both && (order.how.empty() || order.how == "0")) {
+        if (!has_bind && order.peer.empty()) return fail("Name the chat to hide.");
+        return Reach::Local;
+    }
+    if (has_bind) return Reach::WholeChat;
+    if (order.how != "00" && order.how != "0000") return fail("clear how must be 0, 00, or 0000");
+    if (order.peer.empty()) return fail("Name the chat, or delete every message.");
+    return order.how == "00" ? Reach::SentToPeer : Reach::WholeChat;
+}
+
+bool reaches(const ClearPlan& plan, const OpenedText& opened, bool is_outgoing) {
+    if (plan.reach == Reach::EveryChat) return true;
+    if (is_outgoing) return plan.peer == opened.to_address;
+    return plan.reach == Reach::WholeChat && plan.peer == opened.return_address;
+}
+
+Error nothing_to_clear(const ClearPlan& plan) {
+    if (plan.bind) return Error("That message is already gone.");
+    return Error(plan.reach == Reach::EveryChat ? "No messages to delete."
+                                                : "No messages in that chat can be deleted.");
+}
+
+/// The drops for one block, each once.
+class DropList {
+public:
+    explicit DropList(std::span<const types::SealedText> chain_texts) {
+        for (const types::SealedText& text : chain_texts) commits_.emplace(text.bind, text.drop_commit);
+    }
+
+    /// Anyone can send a text that looks like the wallet's own copy, with a pair that the node would refuse.
+    bool fits_chain(const types::TextDrop& drop) const {
+        const auto [first, last] = commits_.equal_range(drop.bind);
+        const types::Digest commit = types::text_drop_id(drop.token, drop.bind);
+        return first != last && std::all_of(first, last, [&](const auto& text) { return text.second == commit; });
+    }
+
+    void add(const types::TextDrop& drop) {
+        if (listed_.emplace(drop.bind, drop.token).second) drops_.push_back(drop);
+    }
+
+    const std::vector<types::TextDrop>& drops() const { return drops_; }
+
+private:
+    std::multimap<types::TextBind, types::Digest> commits_;
+    std::set<std::pair<types::TextBind, types::DropToken>> listed_;
+    std::vector<types::TextDrop> drops_;
+};
+
+}  // namespace
+
+Result<ClearPlan> plan_clear(const ClearOrder& order) {
+    const std::optional<types::TextBind> bind = KOV_TRY(parse_bind(order.bind));
+    const Reach reach = KOV_TRY(choose_reach(order, bind.has_value()));
+    return ClearPlan{reach, order.peer, bind, order.both};
+}
+
+Result<ClearReport> clear_texts(node::NodeState& node, const WalletKeys& keys, const ClearPlan& plan) {
+    std::vector<types::SealedText> entries = node::collect_chain_texts(node);
+    DropList list(entries);
+    if (plan.bind) std::erase_if(entries, [&](const types::SealedText& entry) { return entry.bind != *plan.bind; });
+
+    ClearReport report;
+    read_texts(node, keys.material, entries, [&](const types::SealedText& text, const OpenedText* opened) {
+        const bool is_outgoing = opened && opened->return_address == keys.payment_address;
+        if (!opened || !reaches(plan, *opened, is_outgoing)) return;
+        list.add({text.bind, opened->drop_token});
+        ++report.own;
+        const auto& pair = opened->pair;
+        if (!is_outgoing || !plan.both || !pair || pair->bind == text.bind || !list.fits_chain(*pair)) return;
+        list.add(*pair);
+        ++report.paired;
+    });
+    if (list.drops().empty()) return fail(nothing_to_clear(plan));
+
+    report.dropped = list.drops().size();
+    report.height = KOV_TRY(node::append_drop_block(node, list.drops()))->header().height;
+    return report;
+}
+
+}  // namespace kov::wallet

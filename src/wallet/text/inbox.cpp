@@ -1,0 +1,129 @@
+#include "wallet/text/inbox.h"
+
+#include <algorithm>
+
+#include "base/parallel.h"
+#include "node/text_batch.h"
+#include "node/text_bodies.h"
+#include "node/text_queue.h"
+#include "node/text_removal.h"
+#include "wallet/text/keep_timer.h"
+
+namespace kov::wallet {
+namespace {
+
+/// Enough that few threads idle at the end of a round, and few enough that a run of videos fits in memory.
+constexpr std::size_t TEXTS_PER_WORKER = 8;
+
+struct TriedText {
+    std::optional<types::SealedText> text;
+    std::optional<OpenedText> opened;
+};
+
+TriedText try_text(const node::NodeState& node, const WalletKeyMaterial& material, const types::SealedText& entry) {
+    if (node.tombs.contains(entry.bind)) return {};
+    TriedText tried{node::text_with_body(node, entry), std::nullopt};
+    // The body was hashed as it was read, and the stamp of the bare entry covers that hash.
+    if (tried.text && types::check_text_stamp(entry)) tried.opened = open_stamped_text(material, *tried.text);
+    return tried;
+}
+
+Result<void> send_replies(node::NodeState& node, std::vector<OutgoingText> replies) {
+    if (replies.empty()) return {};
+    std::vector<types::SealedText> texts;
+    for (OutgoingText& reply : replies) texts.push_back(std::move(reply.text));
+    KOV_TRY(node::queue_pending_texts(node, std::move(texts), node.clock->now()));
+    // Reading has succeeded either way, and the replies wait in the queue.
+    ignore_failure(node::stamp_pending_texts(node, make_decoy_text));
+    return {};
+}
+
+}  // namespace
+
+void read_texts(const node::NodeState& node, const WalletKeyMaterial& material,
+                std::span<const types::SealedText> entries, const TextReader& read) {
+    while (!entries.empty()) {
+        std::vector<TriedText> round(std::min(entries.size(), TEXTS_PER_WORKER * worker_count()));
+        parallel_for(round.size(), [&](std::size_t index) { round[index] = try_text(node, material, entries[index]); });
+        for (const auto& [text, opened] : round) {
+            if (text) read(*text, opened ? &*opened : nullptr);
+        }
+        entries = entries.subspan(round.size());
+    }
+}
+
+UnixTime chain_time(const node::NodeState& node) {
+    return node.view.empty() ? 0 : node.view.tip()->header().timestamp;
+}
+
+Result<UnixTime> read_inbox(node::NodeState& node, std::string_view slot, const WalletKeys& keys,
+                            const InboxListener& listener) {
+    KOV_TRY(node::drop_expired_texts(node, node.clock->now()));
+    const UnixTime now = chain_time(node);
+    KOV_TRY(node::prune_expired_texts(node, now));
+
+    std::vector<types::SealedText> cells;
+    const auto read = [&](const types::SealedText& text, const OpenedText* opened) {
+        if (opened) listener.on_text(text, *opened);
+        if (session_cell_tag(text.enc.ciphertext)) cells.push_back(text);
+    };
+    read_texts(node, keys.material, node::collect_chain_texts(node), read);
+
+    auto chat = load_chat_state(node.data_dir, slot);
+    if (!chat) return now;
+    const std::uint64_t keep_secs = load_text_keep_timer(node.data_dir, slot).secs;
+    ChatReceipt receipt = chat->receive(cells, keep_secs, now);
+    for (const ChatLine& line : receipt.lines) listener.on_line(line, keep_secs);
+    KOV_TRY(send_replies(node, std::move(receipt.replies)));
+    return now;
+}
+
+void TextScanner::follow_chain(const node::NodeState& node) {
+    const std::span<const node::SharedBlock> chain = node.view.blocks();
+    if (followed_blocks_ > chain.size() ||
+        (followed_blocks_ > 0 && chain[followed_blocks_ - 1]->id() != followed_tip_)) {
+        // A text that left with its branch is news again when it comes back.
+        std::set<types::TextBind> kept;
+        for (const types::SealedText& entry : node::collect_chain_texts(node)) kept.insert(seen_.extract(entry.bind));
+        seen_ = std::move(kept);
+        incomplete_.clear();
+        followed_blocks_ = 0;
+    }
+    incomplete_.insert(incomplete_.end(), chain.begin() + static_cast<std::ptrdiff_t>(followed_blocks_), chain.end());
+    followed_blocks_ = chain.size();
+    followed_tip_ = node.view.tip_id();
+}
+
+std::vector<types::SealedText> TextScanner::take_arrivals(const node::NodeState& node) {
+    follow_chain(node);
+    const node::TextStore& store = node.text_store();
+    std::vector<types::SealedText> arrivals;
+    std::erase_if(incomplete_, [&](const node::SharedBlock& block) {
+        bool is_complete = std::ranges::all_of(node::detached_packs(block->block()),
+                                               [&](const types::Digest& root) { return store.has_pack(root); });
+        node::for_each_chain_text({&block, 1}, store, [&](const node::HashedBlock&, const types::SealedText& entry) {
+            if (seen_.contains(entry.bind) || node.tombs.contains(entry.bind)) return;
+            if (types::has_body_hash(entry) && !store.has_body(entry.bind)) {
+                is_complete = false;
+                return;
+            }
+            seen_.insert(entry.bind);
+            arrivals.push_back(entry);
+        });
+        return is_complete;
+    });
+    return arrivals;
+}
+
+void TextScanner::skip_present(const node::NodeState& node) {
+    take_arrivals(node);
+}
+
+std::size_t TextScanner::update(const WalletKeyMaterial& material, const node::NodeState& node) {
+    std::size_t count = 0;
+    read_texts(node, material, take_arrivals(node),
+               [&](const types::SealedText&, const OpenedText* opened) { count += opened ? 1 : 0; });
+    return count;
+}
+
+}  // namespace kov::wallet
