@@ -88,26 +88,24 @@ node::MinedWork find_work(const node::ChainView& chain, const node::NextBlock& n
 }
 
 node::SharedBlock mine_block(node::NodeState& node, const types::PaymentAddress& payout) {
-    must(node::resync_from_store(node));
-    node::load_mempool_json(node);
-    const node::NextBlock next = node::next_block(node);
-    return must(node::commit_mined_block(
-        node, next, find_work(node.view, next, node.authority, payout, node::select_block_spends(node, next))));
+    for (;;) {
+        must(node::resync_from_store(node));
+        node::load_mempool_json(node);
+        const node::NextBlock next = node::next_block(node);
+        auto block = node::commit_mined_block(
+            node, next, find_work(node.view, next, node.authority, payout, node::select_block_spends(node, next)));
+        if (!outcome(block).ends_with(node::CHAIN_CHANGED_TEXT)) return must(std::move(block));
+    }
 }
 
 void make_chain(const Path& data, const ChainPlan& plan) {
-    const UnixTime now = platform::unix_now();
-    FakeClock clock(now);
-    const auto stored =
-        node::ChainStore(data, node::folder_net(data), clock).blocks_from_height(0, node::ChainStore::NO_LIMIT);
-    UnixTime time =
-        stored.empty() ? now - plan.tip_age - plan.blocks * plan.spacing : stored.back()->header().timestamp;
-    ensure(time + plan.blocks * plan.spacing <= now + types::MAX_CLOCK_LEAD_SECS, "the chain would end in the future");
-
-    clock.set(time);
-    node::NodeState node = must(node::open_node_in_folder(data, {.clock = &clock}));
+    node::NodeState node = must(node::open_node_in_folder(data));
+    // Only the times of the new blocks come from this clock. The store goes on judging them by the real one.
+    FakeClock clock(node.view.empty() ? platform::unix_now() - plan.tip_age - plan.blocks * plan.spacing
+                                      : node::chain_time(node.view));
+    node.clock = &clock;
     for (std::uint64_t made = 0; made < plan.blocks; ++made) {
-        clock.set(time += plan.spacing);
+        clock.advance(plan.spacing);
         mine_block(node, plan.payout);
     }
 }
