@@ -8,21 +8,12 @@
 
 #include "crypto/xmss.h"
 #include "net/peer_msg.h"
+#include "node/consensus/commit_vote.h"
 
 namespace kov::net {
 
-/// Votes are cast in phases 0, 1 and 2; this last one commits.
-inline constexpr uint8_t COMMIT_PHASE = 2;
-
-/// A validator's signed vote for a block.
-struct CommitVote {
-    uint8_t phase = 0;
-    uint64_t view = 0;
-    Bytes32 validator{};
-    types::BlockId block_hash;
-    uint64_t height = 0;
-    crypto::XmssSignature signature;
-};
+using node::COMMIT_PHASE;
+using node::CommitVote;
 
 struct HsInboxNewView {
     uint64_t view = 0;

@@ -1,5 +1,6 @@
 #include "spend/sample.h"
 
+#include "base/filled.h"
 #include "crypto/merkle.h"
 
 namespace kov::spend {
@@ -9,12 +10,6 @@ constexpr std::uint64_t NOTE_VALUE = 1'000'000;
 constexpr std::uint64_t PAY_VALUE = 100'000;
 constexpr std::uint64_t CHANGE_VALUE = NOTE_VALUE - PAY_VALUE;
 constexpr std::uint32_t DAY = 1;
-
-constexpr Bytes32 filled_with(std::uint8_t byte) {
-    Bytes32 bytes;
-    bytes.fill(byte);
-    return bytes;
-}
 
 constexpr Bytes32 PAY_RHO = filled_with(0x06);
 constexpr Bytes32 CHANGE_RHO = filled_with(0x08);
@@ -31,28 +26,28 @@ Result<SampleSpend> sample_spend(const Secret<32>& spend_key, const Bytes32& not
     const std::uint64_t position = KOV_TRY(tree.append(commitment));
     crypto::AuthPath path = KOV_TRY(tree.auth_path(position));
 
-    return SampleSpend{
-        .statement = {.auth_path = std::move(path.siblings),
-                      .spend_key = spend_key,
-                      .note_rho = note_rho,
-                      .note_value = NOTE_VALUE,
-                      .note_owner = owner,
-                      .position = position,
-                      .pay_value = PAY_VALUE,
-                      .change_value = CHANGE_VALUE,
-                      .pay_owner = receiver,
-                      .change_owner = owner,
-                      .pay_rho = PAY_RHO,
-                      .change_rho = CHANGE_RHO,
-                      .rate = RATE_TENTH,
-                      .spend_day = DAY},
-        .expected = {
-            .nullifier = crypto::nullifier_hash(spend_key, note_rho, commitment),
-            .anchor = tree.root(),
-            .pay_commitment = crypto::note_commitment_hash(PAY_VALUE, receiver, PAY_RHO, DAY, PAY_VALUE, PAY_VALUE),
-            .change_commitment = crypto::note_commitment_hash(CHANGE_VALUE, owner, CHANGE_RHO, DAY, NOTE_VALUE, PAY_VALUE),
-            .day = DAY,
-            .rate = RATE_TENTH}};
+    return SampleSpend{.statement = {.auth_path = std::move(path.siblings),
+                                     .spend_key = spend_key,
+                                     .note_rho = note_rho,
+                                     .note_value = NOTE_VALUE,
+                                     .note_owner = owner,
+                                     .position = position,
+                                     .pay_value = PAY_VALUE,
+                                     .change_value = CHANGE_VALUE,
+                                     .pay_owner = receiver,
+                                     .change_owner = owner,
+                                     .pay_rho = PAY_RHO,
+                                     .change_rho = CHANGE_RHO,
+                                     .rate = RATE_TENTH,
+                                     .spend_day = DAY},
+                       .expected = {.nullifier = crypto::nullifier_hash(spend_key, note_rho, commitment),
+                                    .anchor = tree.root(),
+                                    .pay_commitment = crypto::note_commitment_hash(PAY_VALUE, receiver, PAY_RHO, DAY,
+                                                                                   PAY_VALUE, PAY_VALUE),
+                                    .change_commitment = crypto::note_commitment_hash(CHANGE_VALUE, owner, CHANGE_RHO,
+                                                                                      DAY, NOTE_VALUE, PAY_VALUE),
+                                    .day = DAY,
+                                    .rate = RATE_TENTH}};
 }
 
 Result<SampleSpend> bench_spend() {

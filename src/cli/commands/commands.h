@@ -15,8 +15,10 @@ Command policy_command();
 Command net_serve_command();
 Command net_sync_command();
 Command net_push_command();
+Command hs_finalize_command();
 Command prove_bench_command();
 Command net_link_command();
+Command net_hs_serve_command();
 Command wallet_command();
 Command app_lock_command();
 Command vault_command();
@@ -24,5 +26,6 @@ Command media_fee_command();
 Command caps_command();
 Command sealer_command();
 Command store_command();
+Command contract_lab_command();
 
 }  // namespace kov::cli
