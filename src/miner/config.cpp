@@ -12,6 +12,10 @@ Path config_path(const Path& data) {
     return data / "miner.json";
 }
 
+Result<void> save_miner_config(const Path& data, const types::MinerConfig& config) {
+    return platform::write_file_atomic(config_path(data), json::to_pretty(config));
+}
+
 }  // namespace
 
 Result<types::MinerConfig> load_miner_config(const Path& data) {
@@ -19,8 +23,13 @@ Result<types::MinerConfig> load_miner_config(const Path& data) {
     return text ? json::parse<types::MinerConfig>(*text) : types::MinerConfig();
 }
 
-Result<void> save_miner_config(const Path& data, const types::MinerConfig& config) {
-    return platform::write_file_atomic(config_path(data), json::to_pretty(config));
+Result<types::MinerConfig> change_miner_config(const Path& data,
+                                               const std::function<void(types::MinerConfig&)>& change) {
+    const auto lock = KOV_TRY(platform::lock_shared_file(config_path(data)));
+    types::MinerConfig config = KOV_TRY(load_miner_config(data));
+    change(config);
+    KOV_TRY(save_miner_config(data, config));
+    return config;
 }
 
 Result<void> unlink_payout_wallet(const Path& data, std::string_view slot) {

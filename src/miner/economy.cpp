@@ -2,13 +2,13 @@
 
 #include "base/arithmetic.h"
 #include "base/json/json.h"
+#include "platform/file_lock.h"
 #include "platform/whole_file.h"
 
 namespace kov::miner {
 namespace {
 
-/// All that the five eras before the tail pay.
-constexpr std::uint64_t DEFAULT_MAX_SUPPLY = 9'993'240'000'000'000;
+constexpr std::uint32_t MAX_DIFFICULTY_SETTING = 28;
 
 Path economy_path(const Path& data) {
     return data / "economy.json";
@@ -30,6 +30,26 @@ Result<types::Economy> load_economy(const Path& data) {
         economy.version = defaults.version;
     }
     if (economy.tail_reward == 0) economy.tail_reward = defaults.tail_reward;
+    return economy;
+}
+
+Result<void> check_economy(const types::Economy& economy) {
+    if (!economy.mine_only) return {};
+    if (economy.max_supply == 0) return fail("mine-only economy refuses unlimited max_supply");
+    if (economy.tail_reward == 0) return fail("tail reward must stay above zero");
+    if (economy.difficulty_bits == 0 || economy.difficulty_bits > MAX_DIFFICULTY_SETTING) {
+        return fail("mine-only difficulty_bits must be 1..={}, got {}", MAX_DIFFICULTY_SETTING,
+                    economy.difficulty_bits);
+    }
+    return {};
+}
+
+Result<types::Economy> change_economy(const Path& data, const std::function<void(types::Economy&)>& change) {
+    const auto lock = KOV_TRY(platform::lock_shared_file(economy_path(data)));
+    types::Economy economy = KOV_TRY(load_economy(data));
+    change(economy);
+    KOV_TRY(check_economy(economy));
+    KOV_TRY(platform::write_file_atomic(economy_path(data), json::to_pretty(economy)));
     return economy;
 }
 

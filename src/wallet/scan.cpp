@@ -77,6 +77,10 @@ Holdings holdings_of(std::span<const WalletNote> notes) {
     return holdings;
 }
 
+std::string scan_report_line(std::string_view slot, const Holdings& holdings) {
+    return fmt::format("scan ok slot={} notes={} balance={}", slot, holdings.unspent_notes, holdings.balance);
+}
+
 std::size_t NoteScanner::update(const WalletKeyMaterial& material, std::span<const node::SharedBlock> chain) {
     const auto withdrawn = rewind_to_fork(chain);
     const std::size_t known = notes_.size();

@@ -48,6 +48,9 @@ struct Holdings {
 /// Counts the unspent notes only.
 Holdings holdings_of(std::span<const WalletNote> notes);
 
+/// The line that sums up a scan.
+std::string scan_report_line(std::string_view slot, const Holdings& holdings);
+
 /// Finds one wallet's notes in a chain and follows the chain as it grows or switches branch. All it knows is in memory.
 ///
 /// Trying an output takes three key decapsulations, so it tries each once, on all cores, and only where the rules of

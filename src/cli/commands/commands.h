@@ -20,6 +20,8 @@ Command prove_bench_command();
 Command net_link_command();
 Command net_hs_serve_command();
 Command wallet_command();
+Command sim_command();
+Command miner_command();
 Command app_lock_command();
 Command vault_command();
 Command media_fee_command();

@@ -4,6 +4,7 @@
 
 #include "cli/command.h"
 #include "wallet/payment.h"
+#include "wallet/phrase.h"
 
 /// The members of the `wallet` family, and the lines of theirs that other families print as well.
 namespace kov::cli {
@@ -36,8 +37,8 @@ Command wallet_clear_command();
 /// The wallet::NodeOpener of every command.
 Result<node::NodeState> open_folder_node(const Path& data);
 
-/// The line of `wallet scan`.
-void print_scan_report(std::string_view slot, const wallet::Holdings& holdings);
+/// The two lines that show a new wallet's backup.
+void print_backup_once(const wallet::WrittenBackup& backup);
 
 /// wallet::wallet_send_chunked(), and the lines of `wallet send`.
 Result<void> send_and_report(wallet::SyncedWallet& payer, std::string_view slot, std::string_view to,

@@ -65,8 +65,7 @@ Result<void> create(const Invocation& call) {
     print_line("address_id={}", to_hex(keys.address_id));
     print_line("owner_tag={}", to_hex(keys.material.spend_owner));
     print_line("payment_address={}", keys.payment_address);
-    print_line("WRITE_DOWN_PHRASE_ONCE={}", backup.words.reveal());
-    print_line("WRITE_DOWN_BACKUP_ONCE={}", backup.text.reveal());
+    print_backup_once(backup);
     print_line("note: write the words by hand on paper. Prefer airplane mode. No photos. No clipboard. No cloud.");
     print_line("note: {}", WORDS_NEED_PASSWORD);
     return connect_unless_declined(call, keys);
@@ -110,6 +109,11 @@ Result<void> change_password(const Invocation& call) {
 }
 
 }  // namespace
+
+void print_backup_once(const wallet::WrittenBackup& backup) {
+    print_line("WRITE_DOWN_PHRASE_ONCE={}", backup.words.reveal());
+    print_line("WRITE_DOWN_BACKUP_ONCE={}", backup.text.reveal());
+}
 
 Command wallet_list_command() {
     return {.name = "list", .about = "List wallet slot names (no passphrase)", .run = list, .gates = Gates::None};

@@ -99,7 +99,7 @@ Result<void> balance(const Invocation& call) {
 
 Result<void> scan(const Invocation& call) {
     const auto synced = KOV_TRY(sync(call));
-    print_scan_report(call.wallet, synced.scanner.holdings());
+    print_line(wallet::scan_report_line(call.wallet, synced.scanner.holdings()));
     return {};
 }
 
@@ -127,10 +127,6 @@ Result<void> watch(const Invocation& call) {
 }
 
 }  // namespace
-
-void print_scan_report(std::string_view slot, const wallet::Holdings& holdings) {
-    print_line("scan ok slot={} notes={} balance={}", slot, holdings.unspent_notes, holdings.balance);
-}
 
 Command wallet_status_command() {
     return {.name = "status", .about = "Show non-secret wallet status", .options = {WALLET_PASS}, .run = status};

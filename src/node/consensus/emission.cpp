@@ -10,6 +10,7 @@ namespace {
 
 /// Twenty years of one block a minute.
 constexpr std::uint64_t ERA_MINTS = 10'519'200;
+constexpr std::uint64_t FAST_ERAS = 5;
 
 struct EmissionStep {
     std::uint64_t last_mint;
@@ -35,6 +36,10 @@ std::uint64_t scheduled_mint_amount(std::uint64_t n) {
         if (n <= step.last_mint) return step.amount;
     }
     return LASTING_AMOUNT;
+}
+
+bool is_tail_mint(std::uint64_t n) {
+    return n > FAST_ERAS * ERA_MINTS;
 }
 
 MintSplit split_mint(std::uint64_t mint_index, bool has_host) {

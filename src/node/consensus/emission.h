@@ -11,6 +11,9 @@ namespace kov::node {
 /// steps and never reaches zero.
 std::uint64_t scheduled_mint_amount(std::uint64_t n);
 
+/// Whether the n-th mint comes after the five eras of the fast phase.
+bool is_tail_mint(std::uint64_t n);
+
 struct MintSplit {
     std::uint64_t miner = 0;
     /// Zero without a host, and the mint then has one note only.

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "base/json/value.h"
+#include "wallet/sync.h"
+
+namespace kov::miner {
+
+/// What this machine contributes to the network, from its own folder alone. It fails only when the two settings files
+/// or the chain cannot be read; whatever else is missing counts as none.
+///
+/// It also works behind an app lock without the password. No key is read or made then, so the report shows no link id
+/// and does not know this machine for a sealer.
+Result<json::Object> miner_hooks(const Path& data, const wallet::NodeOpener& open_node);
+
+}  // namespace kov::miner
