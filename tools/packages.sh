@@ -4,7 +4,7 @@ declare -A PACKAGES=(
     [build]="g++ cmake ninja-build ccache libsodium-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
              libssl-dev nlohmann-json3-dev python3"
     [test]="clang-19 clang-format-19 libclang-rt-19-dev llvm-19 valgrind strace python3-pytest python3-pytest-xdist
-            chromium chromium-driver python3-selenium"
+            python3-cryptography chromium chromium-driver python3-selenium"
     [windows]="g++-mingw-w64-x86-64-posix dpkg-dev make autoconf automake libtool"
     [wine]="wine wine64"
 )

@@ -132,6 +132,14 @@ class Kov:
         self.services.append(Service(self.command(*arguments), env=self.environment(env), cwd=self.data.parent))
         return self.services[-1]
 
+    def serve(self, *root_options):
+        """Starts net-serve on a free port, and gives the service, with its `address`, once it listens."""
+        address = free_address()
+        service = self.start(*root_options, "net-serve", "--addr", address)
+        service.wait_for("serving")
+        service.address = wait_until(lambda: is_listening(address) and address, "the listener")
+        return service
+
     def another(self, name, program=None):
         """The program on a new folder beside this one."""
         return Kov(program or self.program, self.data.parent / name, self.services, self.env)

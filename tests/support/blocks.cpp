@@ -140,7 +140,9 @@ Block next_mined_block(const node::ChainView& chain, const Sealer& stamper, cons
 }
 
 void settle(Block& block, const node::ChainContext& chain) {
-    if (!block.texts.empty()) {
+    if (!block.text_packs.empty()) {
+        block.text_root = types::text_forest_root(block.text_packs);
+    } else if (!block.texts.empty()) {
         block.text_root = types::has_body_hash(block.texts.front()) ? types::text_root_v2(block.texts)
                                                                     : types::text_root_v1(block.texts);
     }
