@@ -179,7 +179,7 @@ Result<void> pin_first_contact(LinkPins& pins, std::string_view address, const L
 }  // namespace
 
 Result<LinkSession> connect_link(std::string_view address, std::chrono::seconds read_limit, Unpinned unpinned,
-                                 LinkContext& context) {
+LinkContext& context, const std::stop_token& stop, std::chrono::milliseconds handshake_limit) {
     const auto addresses = KOV_TRY(platform::resolve_address(address));
     TcpStream socket = KOV_TRY(prefixed(TcpStream::connect(addresses.front(), CONNECT_LIMIT), "connect {}", address));
 
@@ -187,8 +187,11 @@ Result<LinkSession> connect_link(std::string_view address, std::chrono::seconds 
     if (!pin && unpinned == Unpinned::Refuse) {
         return fail("pin {0} first. Compare the link id, then net-link --peer {0} --id <id>", address);
     }
-    socket.set_deadline(steady_clock::now() + LINK_READ_LIMIT);
-    const Agreement agreed = KOV_TRY(prefixed(initiate(socket, context, pin), "link"));
+    socket.set_deadline(steady_clock::now() + handshake_limit);
+    const Agreement agreed = KOV_TRY([&] {
+        const std::stop_callback on_stop(stop, [&] { socket.shut_down(); });
+        return prefixed(initiate(socket, context, pin), "link");
+    }());
     if (!pin && unpinned == Unpinned::Pin) {
         KOV_TRY(prefixed(pin_first_contact(context.pins, address, agreed.peer_id), "link"));
     }

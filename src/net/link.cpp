@@ -106,14 +106,17 @@ Result<void> send_link_message(LinkSession& link, ByteView message) {
     return {};
 }
 
-Result<Bytes> recv_link_message(LinkSession& link) {
+Result<Bytes> recv_link_message(LinkSession& link, size_t keep_bytes) {
     const auto deadline = steady_clock::now() + link.read_limit;
     link.socket.set_read_timeout(link.read_limit);
-    for (Bytes message;;) {
-        link.socket.set_deadline(deadline + grace_for(message.size()));
+    Bytes message;
+    for (size_t received = 0;;) {
+        link.socket.set_deadline(deadline + grace_for(received));
         const Record record = KOV_TRY(recv_record(link));
-        if (record.data.size() > MAX_LINK_MESSAGE_BYTES - message.size()) return fail("message too large");
-        message.insert(message.end(), record.data.begin(), record.data.end());
+        if (record.data.size() > MAX_LINK_MESSAGE_BYTES - received) return fail("message too large");
+        received += record.data.size();
+        const ByteView kept = record.data.first(std::min(record.data.size(), keep_bytes - message.size()));
+        message.insert(message.end(), kept.begin(), kept.end());
         if (record.flag == LAST_RECORD) return message;
         if (record.flag != MORE_FOLLOWS) return fail("bad record flag");
         // No sender makes such a record, and a stream of them would never reach the size limit.

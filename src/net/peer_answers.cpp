@@ -5,6 +5,7 @@
 
 #include "net/list_message.h"
 #include "net/peer_link.h"
+#include "net/mix/directory_exchange.h"
 
 namespace kov::net {
 namespace {
@@ -89,8 +90,12 @@ public:
         return std::nullopt;
     }
 
-    Answer operator()(const msg::GetMixDir&) const { return peer_msg_to_json(msg::MixDir{}); }
-    Answer operator()(const msg::MixDir&) const { return std::nullopt; }
+    Answer operator()(const msg::GetMixDir&) const { return mix_directory_message(store_.data_dir()); }
+
+    Answer operator()(msg::MixDir push) const {
+        accept_mix_directory(store_.data_dir(), std::move(push));
+        return std::nullopt;
+    }
 
     Answer operator()(const msg::GetTrafficCaps&) const {
         return peer_msg_to_json(msg::TrafficCaps{store_.traffic_schedule().value_or(types::TrafficSchedule{})});

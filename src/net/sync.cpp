@@ -4,6 +4,7 @@
 #include <set>
 
 #include "net/block_sync.h"
+#include "net/mix/directory_exchange.h"
 
 namespace kov::net {
 namespace {
@@ -83,6 +84,7 @@ Result<SyncOutcome> sync_chain_from_seed(std::string_view address, uint64_t empt
     PeerConnection seed = KOV_TRY(connect_peer(address, BULK_READ_LIMIT, context));
     const SyncOutcome outcome = KOV_TRY(sync_blocks(std::move(seed), empty_chain_from, store));
     pull_texts(address, store, context);
+    ignore_failure(pull_mix_directory_from_peer(address, store.data_dir(), context));
     return outcome;
 }
 

@@ -5,6 +5,7 @@
 #include "cli/listener_guard.h"
 #include "cli/open_node.h"
 #include "cli/output.h"
+#include "net/mix/sealed_texts.h"
 #include "net/push.h"
 #include "net/sync.h"
 #include "node/kick_file.h"
@@ -60,6 +61,7 @@ Result<void> net_push(const Invocation& call) {
     if (const auto sent = net::push_texts_to_peer(call[PEER], texts); !sent) {
         print_line("the blocks are on the peer, the sealed texts will follow: {}", sent.error());
     }
+    net::mix_send_sealed_texts(call.data, texts.bodies, [](std::string_view line) { print_line(line); });
     for (const node::SharedBlock& block : pushed) print_line("pushed height {}", block->height());
     return {};
 }
