@@ -71,8 +71,8 @@ struct Command {
 inline constexpr std::string_view APP_PASS_VARIABLE = "KOV_APP_PASS";
 
 /// The wallet password, which the wallet, sim and miner families all take in this form.
-inline constexpr Option<SecretText> WALLET_PASS{.name = "pass", .env = "KOV_WALLET_PASS"};
-inline constexpr Option<std::optional<SecretText>> OPTIONAL_WALLET_PASS{.name = WALLET_PASS.name,
-                                                                        .env = WALLET_PASS.env};
+inline constexpr Option<SecretText> WALLET_PASS{.name = "pass", .env = "KOV_WALLET_PASS", .help = "Wallet password"};
+inline constexpr Option<std::optional<SecretText>> OPTIONAL_WALLET_PASS{
+    .name = WALLET_PASS.name, .env = WALLET_PASS.env, .help = WALLET_PASS.help};
 
 }  // namespace kov::cli

@@ -11,8 +11,8 @@
 namespace kov::cli {
 namespace {
 
-constexpr Option<Path> DATA{.name = "data", .fallback = "./kov-data"};
-constexpr Option<std::string> WALLET{.name = "wallet", .fallback = "default"};
+constexpr Option<Path> DATA{.name = "data", .fallback = "./kov-data", .help = "Folder that holds the chain, the keys and the wallets"};
+constexpr Option<std::string> WALLET{.name = "wallet", .fallback = "default", .help = "Name of the wallet slot to use"};
 constexpr Option<std::string> NET{
     .name = "net",
     .fallback = "lab",

@@ -7,8 +7,9 @@
 namespace kov::cli {
 namespace {
 
-constexpr Option<SecretText> PASS{.name = "pass", .env = APP_PASS_VARIABLE};
-constexpr Option<SecretText> AGAIN{.name = "again", .env = "KOV_APP_PASS_AGAIN"};
+constexpr Option<SecretText> PASS{
+    .name = "pass", .env = APP_PASS_VARIABLE, .help = "The app password to set, check or add"};
+constexpr Option<SecretText> AGAIN{.name = "again", .env = "KOV_APP_PASS_AGAIN", .help = "The same password once more"};
 
 constexpr std::string_view IS_SET = "app password set";
 
@@ -43,9 +44,17 @@ Command app_lock_command() {
         .about = "App door. This password does not open the wallet",
         .subcommands =
             {
-                {.name = "status", .run = status, .gates = Gates::None},
-                {.name = "set", .options = {PASS, AGAIN}, .run = set, .gates = Gates::None},
-                {.name = "check", .options = {PASS}, .run = check, .gates = Gates::None},
+                {.name = "status", .about = "Show whether an app password is set", .run = status, .gates = Gates::None},
+                {.name = "set",
+                 .about = "Set the first app password",
+                 .options = {PASS, AGAIN},
+                 .run = set,
+                 .gates = Gates::None},
+                {.name = "check",
+                 .about = "Try an app password",
+                 .options = {PASS},
+                 .run = check,
+                 .gates = Gates::None},
                 {.name = "add",
                  .about = "Another door on this computer. The old app password still works",
                  .options = {PASS, AGAIN},

@@ -23,16 +23,16 @@ struct CapOption {
 };
 
 constexpr std::array<CapOption, 7> CAP_OPTIONS{{
-    {{.name = "text-batch"}, &TrafficLive::text_batch},
-    {{.name = "spend-txs"}, &TrafficLive::spend_txs},
-    {{.name = "batch-bytes"}, &TrafficLive::batch_bytes},
-    {{.name = "body-max"}, &TrafficLive::body_max},
-    {{.name = "packs"}, &TrafficLive::packs_per_stamp},
-    {{.name = "picture-plain"}, &TrafficLive::picture_plain},
-    {{.name = "video-plain"}, &TrafficLive::video_plain},
+    {{.name = "text-batch", .help = "Most texts in one batch"}, &TrafficLive::text_batch},
+    {{.name = "spend-txs", .help = "Most spends in one block"}, &TrafficLive::spend_txs},
+    {{.name = "batch-bytes", .help = "Most bytes in one batch of texts"}, &TrafficLive::batch_bytes},
+    {{.name = "body-max", .help = "Largest sealed body, in bytes"}, &TrafficLive::body_max},
+    {{.name = "packs", .help = "Most text packs in one block"}, &TrafficLive::packs_per_stamp},
+    {{.name = "picture-plain", .help = "Largest picture before sealing, in bytes"}, &TrafficLive::picture_plain},
+    {{.name = "video-plain", .help = "Largest video before sealing, in bytes"}, &TrafficLive::video_plain},
 }};
 
-constexpr Option<std::string> ON{.name = "on"};
+constexpr Option<std::string> ON{.name = "on", .help = "true or false"};
 
 constexpr uint64_t AIM_DAY_TEXTS = 20'000'000'000;
 

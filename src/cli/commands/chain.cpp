@@ -10,8 +10,10 @@
 namespace kov::cli {
 namespace {
 
-constexpr Option<uint64_t> DENOM{.name = "denom", .fallback = 100'000'000};
-constexpr Option<bool> ARMED{.name = "armed", .fallback = true};
+constexpr Option<uint64_t> DENOM{.name = "denom",
+                                 .fallback = 100'000'000,
+                                 .help = "The amount, in base units, that open pressure is measured against"};
+constexpr Option<bool> ARMED{.name = "armed", .fallback = true, .help = "Changes nothing: Hodl is always armed"};
 
 void print_status(const node::NodeState& node) {
     print_line(json::to_compact(node::node_status_json(node)));
@@ -101,11 +103,11 @@ Result<void> policy(const Invocation&) {
 }  // namespace
 
 Command init_command() {
-    return {.name = "init", .run = init};
+    return {.name = "init", .about = "Create the data folder and its keys. Start here", .run = init};
 }
 
 Command status_command() {
-    return {.name = "status", .run = status};
+    return {.name = "status", .about = "Show this folder's chain and spending policy as JSON", .run = status};
 }
 
 Command net_public_command() {
@@ -115,24 +117,33 @@ Command net_public_command() {
 }
 
 Command tick_day_command() {
-    return {.name = "tick-day", .run = tick_day};
+    return {.name = "tick-day",
+            .about = "Move this folder's spending policy on by one day. The chain is not changed",
+            .run = tick_day};
 }
 
 Command mode_command() {
     return {
         .name = "mode",
+        .about = "Switch this folder's spending policy. The chain is not changed",
         .subcommands =
             {
-                {.name = "baseline", .run = mode_baseline},
-                {.name = "open", .options = {DENOM}, .run = mode_open},
-                {.name = "hodl", .options = {ARMED}, .run = mode_hodl},
-                {.name = "recovery", .run = mode_recovery},
+                {.name = "baseline", .about = "Start afresh with the ordinary policy", .run = mode_baseline},
+                {.name = "open",
+                 .about = "Enter Open mode, which lasts one policy day",
+                 .options = {DENOM},
+                 .run = mode_open},
+                {.name = "hodl",
+                 .about = "Enter Hodl mode, which lasts 14 policy days",
+                 .options = {ARMED},
+                 .run = mode_hodl},
+                {.name = "recovery", .about = "Enter Recovery mode, which lasts 14 policy days", .run = mode_recovery},
             },
     };
 }
 
 Command policy_command() {
-    return {.name = "policy", .run = policy};
+    return {.name = "policy", .about = "Show the fixed figures of the spending policy as JSON", .run = policy};
 }
 
 }  // namespace kov::cli

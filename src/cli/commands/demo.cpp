@@ -50,7 +50,9 @@ Result<void> demo(const Invocation&) {
 }  // namespace
 
 Command demo_command() {
-    return {.name = "demo", .run = demo};
+    return {.name = "demo",
+            .about = "Seal a note, prove a spend and sign once with throw-away keys. This is not a payment",
+            .run = demo};
 }
 
 }  // namespace kov::cli

@@ -29,9 +29,12 @@ Command miner_join_command();
 Command miner_run_command();
 Command miner_race_command();
 
-inline constexpr Option<std::uint64_t> REWARD{.name = "reward", .fallback = 5 * types::COIN};
-inline constexpr Option<std::optional<std::uint64_t>> OPTIONAL_REWARD{.name = REWARD.name};
-inline constexpr Option<std::optional<std::uint32_t>> OPTIONAL_DIFFICULTY{.name = "difficulty"};
+inline constexpr Option<std::uint64_t> REWARD{.name = "reward",
+                                              .fallback = 5 * types::COIN,
+                                              .help = "Base units, only recorded: the schedule sets what a block pays"};
+inline constexpr Option<std::optional<std::uint64_t>> OPTIONAL_REWARD{.name = REWARD.name, .help = REWARD.help};
+inline constexpr Option<std::optional<std::uint32_t>> OPTIONAL_DIFFICULTY{
+    .name = "difficulty", .help = "Zero bits of work. Only a race uses it, and never less than the chain demands"};
 
 /// Progress goes to standard output, and warnings to standard error.
 miner::Report console_report();

@@ -19,8 +19,9 @@ namespace kov::cli {
 namespace {
 
 constexpr Option<std::string> PEER{.name = "peer", .help = "Seed node, for example 203.0.113.10:9944"};
-constexpr Option<std::uint64_t> BLOCKS{.name = "blocks", .fallback = 0};
-constexpr Option<std::uint32_t> POWER{.name = "power", .fallback = 1};
+constexpr Option<std::uint64_t> BLOCKS{
+    .name = "blocks", .fallback = 0, .help = "How many blocks to mine. 0 goes on until stopped"};
+constexpr Option<std::uint32_t> POWER{.name = "power", .fallback = 1, .help = "How many threads search for work"};
 
 Result<void> hooks(const Invocation& call) {
     print_line(json::to_compact(KOV_TRY(miner::miner_hooks(call.data, open_folder_node))));
@@ -85,7 +86,8 @@ Command miner_hooks_command() {
 }
 
 Command miner_drain_command() {
-    return {.name = "drain", .about = "Seal queued texts and push them. Does not mine", .options = {PEER}, .run = drain};
+    return {
+        .name = "drain", .about = "Seal queued texts and push them. Does not mine", .options = {PEER}, .run = drain};
 }
 
 Command miner_join_command() {

@@ -12,11 +12,12 @@
 namespace kov::cli {
 namespace {
 
-constexpr Option<std::uint64_t> RUN_BLOCKS{.name = "blocks", .fallback = 3};
+constexpr Option<std::uint64_t> RUN_BLOCKS{
+    .name = "blocks", .fallback = 3, .help = "How many blocks to mine. 0 goes on until stopped"};
 constexpr Option<std::uint32_t> RUN_POWER{
     .name = "power", .fallback = 1, .help = "Hash power (parallel searchers). Stronger PC → higher"};
 constexpr Option<std::string> RACE_WALLETS{.name = "wallets", .help = "Comma-separated wallet slots"};
-constexpr Option<std::uint64_t> RACE_BLOCKS{.name = "blocks", .fallback = 10};
+constexpr Option<std::uint64_t> RACE_BLOCKS{.name = "blocks", .fallback = 10, .help = "How many blocks to race for"};
 constexpr Option<std::string> RACE_POWERS{
     .name = "power", .fallback = "", .help = "slot=power pairs, e.g. alice=4,bob=1"};
 

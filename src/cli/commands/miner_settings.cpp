@@ -18,15 +18,19 @@
 namespace kov::cli {
 namespace {
 
-constexpr Option<bool> MINE_ONLY{.name = "mine-only", .fallback = true, .form = Form::FlagOrWord};
-constexpr Option<std::uint64_t> MAX_SUPPLY{.name = "max-supply", .fallback = miner::DEFAULT_MAX_SUPPLY};
-constexpr Option<std::uint32_t> ECONOMY_DIFFICULTY{.name = "difficulty", .fallback = types::MIN_WORK_BITS};
+constexpr Option<bool> MINE_ONLY{
+    .name = "mine-only", .fallback = true, .help = "Record that coins come only from mining", .form = Form::FlagOrWord};
+constexpr Option<std::uint64_t> MAX_SUPPLY{
+    .name = "max-supply", .fallback = miner::DEFAULT_MAX_SUPPLY, .help = "The supply limit to record, in base units"};
+constexpr Option<std::uint32_t> ECONOMY_DIFFICULTY{
+    .name = "difficulty", .fallback = types::MIN_WORK_BITS, .help = OPTIONAL_DIFFICULTY.help};
 constexpr Option<std::string> SEALER_ADDRESS{
     .name = "address", .fallback = "", .help = "Payment address. Empty clears the sealer"};
-constexpr Option<std::string> NEW_SLOT{.name = "wallet", .fallback = "miner"};
-constexpr Option<std::uint32_t> NEW_WALLET_DIFFICULTY{.name = "difficulty", .fallback = 16};
-constexpr Option<std::optional<std::string>> PAYOUT_SLOT{.name = "wallet"};
-constexpr Option<std::optional<std::string>> PAYOUT_ADDRESS{.name = "address"};
+constexpr Option<std::string> NEW_SLOT{.name = "wallet", .fallback = "miner", .help = "Slot name for the new wallet"};
+constexpr Option<std::uint32_t> NEW_WALLET_DIFFICULTY{
+    .name = "difficulty", .fallback = 16, .help = OPTIONAL_DIFFICULTY.help};
+constexpr Option<std::optional<std::string>> PAYOUT_SLOT{.name = "wallet", .help = "Slot of the wallet to pay"};
+constexpr Option<std::optional<std::string>> PAYOUT_ADDRESS{.name = "address", .help = "Payment address to pay"};
 
 Result<void> set_economy(const Invocation& call) {
     KOV_TRY(ensure_node_folder(call.data));
@@ -207,7 +211,10 @@ Command miner_connect_command() {
 }
 
 Command miner_status_command() {
-    return {.name = "status", .options = {OPTIONAL_WALLET_PASS}, .run = status};
+    return {.name = "status",
+            .about = "Show the miner's settings and payout. With --pass, also its balance",
+            .options = {OPTIONAL_WALLET_PASS},
+            .run = status};
 }
 
 }  // namespace kov::cli

@@ -20,15 +20,15 @@ using platform::unix_now;
 
 constexpr std::chrono::seconds REPORT_INTERVAL{30};
 
-constexpr Option<std::string> ADDR{.name = "addr", .fallback = "127.0.0.1:9950"};
-constexpr Option<std::string> PEER{.name = "peer"};
+constexpr Option<std::string> ADDR{.name = "addr", .fallback = "127.0.0.1:9950", .help = "This hop's host and port"};
+constexpr Option<std::string> PEER{.name = "peer", .help = "The peer's host and port, such as 127.0.0.1:9944"};
 constexpr Option<std::optional<std::string>> ROUTE{
     .name = "route",
     .help = "Three hops, comma separated, each host:port=<hex mix key>. Entry first, exit last. Omit this to pick "
             "three live hops from the directory",
 };
-constexpr Option<std::optional<std::string>> MESSAGE_TEXT{.name = "text"};
-constexpr Option<std::optional<Path>> MESSAGE_FILE{.name = "file"};
+constexpr Option<std::optional<std::string>> MESSAGE_TEXT{.name = "text", .help = "The message"};
+constexpr Option<std::optional<Path>> MESSAGE_FILE{.name = "file", .help = "A file that holds the message"};
 constexpr Option<uint64_t> INTERVAL_MS{
     .name = "interval-ms",
     .fallback = net::DEFAULT_MIX_INTERVAL_MS,

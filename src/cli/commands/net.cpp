@@ -13,9 +13,10 @@
 namespace kov::cli {
 namespace {
 
-constexpr Option<std::string> ADDR{.name = "addr", .fallback = "127.0.0.1:9944"};
-constexpr Option<std::string> PEER{.name = "peer"};
-constexpr Option<uint64_t> FROM{.name = "from", .fallback = 0};
+constexpr Option<std::string> ADDR{.name = "addr", .fallback = "127.0.0.1:9944", .help = "Host and port to listen on"};
+constexpr Option<std::string> PEER{.name = "peer", .help = "The peer's host and port, such as 127.0.0.1:9944"};
+constexpr Option<uint64_t> FROM{
+    .name = "from", .fallback = 0, .help = "Height to start from while this chain is empty"};
 constexpr Option<std::optional<std::string>> PEER_TO_PIN{.name = "peer",
                                                          .help = "Peer address to pin, like seed.example.org:9944"};
 constexpr Option<std::optional<std::string>> ID{

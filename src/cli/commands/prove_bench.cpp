@@ -9,7 +9,7 @@
 namespace kov::cli {
 namespace {
 
-constexpr Option<uint32_t> ROUNDS{.name = "rounds", .fallback = 1};
+constexpr Option<uint32_t> ROUNDS{.name = "rounds", .fallback = 1, .help = "How many proofs to make and check"};
 
 Result<void> run_round(uint64_t round, const spend::SampleSpend& sample) {
     using Clock = std::chrono::steady_clock;

@@ -14,14 +14,14 @@ namespace {
 
 using node::as_consensus;
 
-constexpr Option<std::optional<Path>> OFFER_TO_WRITE{.name = "file"};
+constexpr Option<std::optional<Path>> OFFER_TO_WRITE{.name = "file", .help = "Where to write the offer"};
 constexpr Option<std::string> ADDRESS{.name = "address",
                                       .help = "Receive address that collects this host's share of each mined block"};
-constexpr Option<Path> OFFER_TO_READ{.name = "file"};
-constexpr Option<uint8_t> THRESHOLD{.name = "k"};
-constexpr Option<uint8_t> SHARE_COUNT{.name = "n"};
-constexpr Option<Path> SHARE_FOLDER{.name = "dir"};
-constexpr Option<std::vector<Path>> SHARE_FILES{.name = "files", .form = Form::Plain};
+constexpr Option<Path> OFFER_TO_READ{.name = "file", .help = "The offer that the new sealer wrote"};
+constexpr Option<uint8_t> THRESHOLD{.name = "k", .help = "How many shares it takes to rebuild the seed"};
+constexpr Option<uint8_t> SHARE_COUNT{.name = "n", .help = "How many shares to make"};
+constexpr Option<Path> SHARE_FOLDER{.name = "dir", .help = "Folder for the share files"};
+constexpr Option<std::vector<Path>> SHARE_FILES{.name = "files", .help = "The share files", .form = Form::Plain};
 
 Result<void> sealer_list(const Invocation& call) {
     const node::NodeState node = KOV_TRY(open_node(call.data));

@@ -14,12 +14,12 @@
 namespace kov::cli {
 namespace {
 
-constexpr Option<std::uint32_t> SPAWN_COUNT{.name = "count", .fallback = 3};
-constexpr Option<std::uint32_t> ADD_COUNT{.name = "count", .fallback = 1};
+constexpr Option<std::uint32_t> SPAWN_COUNT{.name = "count", .fallback = 3, .help = "How many wallets to make"};
+constexpr Option<std::uint32_t> ADD_COUNT{.name = "count", .fallback = 1, .help = SPAWN_COUNT.help};
 constexpr Option<std::uint64_t> SPAWN_FAUCET{
     .name = "faucet", .fallback = 0, .help = "Free mint amount (0 default; refused if economy.mine_only)"};
-constexpr Option<std::uint64_t> ADD_FAUCET{.name = "faucet", .fallback = 0};
-constexpr Option<std::uint64_t> VALUE{.name = "value", .fallback = 10'000};
+constexpr Option<std::uint64_t> ADD_FAUCET{.name = "faucet", .fallback = 0, .help = "Ignored: coins come from mining"};
+constexpr Option<std::uint64_t> VALUE{.name = "value", .fallback = 10'000, .help = "Base units that each wallet sends"};
 constexpr Option<std::uint32_t> TICKS{.name = "ticks", .fallback = 8, .help = "How many blocks to race"};
 constexpr Option<std::uint64_t> DELAY{
     .name = "delay-ms", .fallback = 0, .help = "Kept for script compat; race is CPU-bound so delay is unused"};
@@ -134,7 +134,7 @@ Command sim_command() {
                  .about = "Add M more wallets (next free wN ids)",
                  .options = {ADD_COUNT, WALLET_PASS, ADD_FAUCET},
                  .run = add},
-                {.name = "status", .run = status},
+                {.name = "status", .about = "Show the connected wallets and all wallet slots", .run = status},
                 {.name = "round",
                  .about = "Ring send: each wallet sends `value` to the next, then all scan",
                  .options = {WALLET_PASS, VALUE},

@@ -11,7 +11,7 @@ namespace {
 
 using types::StoreRole;
 
-constexpr Option<std::string> ROLE{.name = "role"};
+constexpr Option<std::string> ROLE{.name = "role", .help = "full or mini"};
 
 Result<void> store_show(const Invocation& call) {
     KOV_TRY(ensure_node_folder(call.data));

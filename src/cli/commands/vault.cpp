@@ -6,7 +6,7 @@
 namespace kov::cli {
 namespace {
 
-constexpr Option<std::string> NAME{.name = "name", .form = Form::NamedOrPlain};
+constexpr Option<std::string> NAME{.name = "name", .help = "Name of the sealed file", .form = Form::NamedOrPlain};
 
 /// The gate asks for the password only when there is a lock.
 Result<SecretText> app_password(const Invocation& call) {

@@ -12,8 +12,9 @@ namespace kov::cli {
 namespace {
 
 constexpr Option<bool> NO_CONNECT{.name = "no-connect", .help = "Skip mesh.json registration (default: connect)"};
-constexpr Option<SecretText> SEED{.name = "seed", .env = "KOV_WALLET_SEED"};
-constexpr Option<SecretText> NEW_PASS{.name = "new", .env = "KOV_WALLET_PASS_NEW"};
+constexpr Option<SecretText> SEED{
+    .name = "seed", .env = "KOV_WALLET_SEED", .help = "The words that wallet backup printed"};
+constexpr Option<SecretText> NEW_PASS{.name = "new", .env = "KOV_WALLET_PASS_NEW", .help = "The new wallet password"};
 
 constexpr std::string_view WORDS_NEED_PASSWORD =
     "the words do nothing without this wallet password. The same password is required on every computer.";

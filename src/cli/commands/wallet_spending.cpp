@@ -6,9 +6,12 @@
 namespace kov::cli {
 namespace {
 
-constexpr Option<std::uint64_t> FAUCET_VALUE{.name = "value", .fallback = 1'000'000};
+constexpr Option<std::uint64_t> FAUCET_VALUE{
+    .name = "value",
+    .fallback = 1'000'000,
+    .help = "Base units to ask for. The faucet always refuses: coins come from mining"};
 
-constexpr Option<std::string> TO{.name = "to"};
+constexpr Option<std::string> TO{.name = "to", .help = "The recipient's payment address"};
 constexpr Option<std::uint64_t> SEND_VALUE{
     .name = "value", .fallback = 0, .help = "Amount to send. Ignored when --all is set"};
 constexpr Option<bool> SEND_ALL{.name = "all",

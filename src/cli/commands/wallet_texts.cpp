@@ -20,7 +20,7 @@ using OptionalPath = Option<std::optional<Path>>;
 
 constexpr Option<std::vector<std::string>> TO{
     .name = "to", .help = "Repeat for a group. Each person still gets their own sealed copy"};
-constexpr Option<std::string> TEXT{.name = "text", .fallback = ""};
+constexpr Option<std::string> TEXT{.name = "text", .fallback = "", .help = "The message"};
 constexpr OptionalPath PICTURE{
     .name = "picture", .help = "JPEG already shrunk to the live picture size. The desk does that before this runs"};
 constexpr OptionalPath VIDEO{.name = "video",
