@@ -153,7 +153,11 @@ void expect_sound(const Command& command) {
     SCOPED_TRACE(command.name);
     EXPECT_NE(command.run == nullptr, command.subcommands.empty());
     std::map<std::string_view, int> uses;
-    for (const OptionRule& rule : command.options) EXPECT_EQ(++uses[rule.name], 1) << rule.name;
+    EXPECT_NE(command.about, "");
+    for (const OptionRule& rule : command.options) {
+        EXPECT_EQ(++uses[rule.name], 1) << rule.name;
+        EXPECT_NE(rule.help, "") << rule.name;
+    }
     uses = {{"help", 1}};
     for (const Command& subcommand : command.subcommands) {
         EXPECT_EQ(++uses[subcommand.name], 1) << subcommand.name;
@@ -163,7 +167,7 @@ void expect_sound(const Command& command) {
     }
 }
 
-TEST(CommandTree, EveryDeclarationCanBeReached) {
+TEST(CommandTree, EveryDeclarationCanBeReachedAndHasHelp) {
     expect_sound(build_root_command());
 }
 
