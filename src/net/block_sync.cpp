@@ -15,9 +15,11 @@ using Batch = std::vector<types::Block>;
 constexpr uint32_t MAX_BATCHES = 100'000;
 
 /// Batches that continue the local chain are gathered into a run, which is verified on all cores and flushed to disk
-/// once. These bound what a seed can make us hold unverified, and what a kill loses.
-constexpr size_t RUN_BYTES = 32 << 20;
-constexpr std::chrono::seconds RUN_TIME{2};
+/// once. Storing a long run rewrites the list of blocks, so each may be as large as all before it together. The limits
+/// bound what a seed can make us hold unverified, and what a kill loses.
+constexpr uint64_t FIRST_RUN_BYTES = 32 << 20;
+constexpr uint64_t MAX_RUN_BYTES = 256 << 20;
+constexpr std::chrono::seconds MAX_RUN_TIME{10};
 
 constexpr std::string_view WRONG_HEIGHT = "seed height does not match the blocks it sent";
 
@@ -93,8 +95,9 @@ private:
     }
 
     Result<void> lengthen(Batch& run) {
-        const auto flush_time = steady_clock::now() + RUN_TIME;
-        const uint64_t flush_record = link_.recv.counter + RUN_BYTES / MAX_RECORD_DATA_BYTES;
+        const auto flush_time = steady_clock::now() + MAX_RUN_TIME;
+        const uint64_t run_bytes = std::clamp(stored_bytes_, FIRST_RUN_BYTES, MAX_RUN_BYTES);
+        const uint64_t flush_record = link_.recv.counter + run_bytes / MAX_RECORD_DATA_BYTES;
         while (steady_clock::now() < flush_time && link_.recv.counter < flush_record) {
             const uint64_t top = run.back().header.height;
             if (top >= seed_height_) break;
@@ -112,6 +115,8 @@ private:
         const Result<void> lengthened = continues_chain ? lengthen(run) : Result<void>{};
         received_ += run.size();
         KOV_TRY(as_peer_failure(store_.receive_blocks(std::move(run))));
+        for (const auto& block : store_.blocks_from_height(tip + 1, store_.NO_LIMIT))
+            stored_bytes_ += block->json_size();
         return lengthened;
     }
 
@@ -145,6 +150,7 @@ private:
     const uint64_t seed_height_;
     node::ChainStoreApi& store_;
     uint64_t received_ = 0;
+    uint64_t stored_bytes_ = 0;
     uint32_t batches_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "base/bytes.h"
 #include "crypto/aead.h"
 #include "net/link_identity.h"
+#include "platform/page_buffer.h"
 #include "platform/socket.h"
 
 /// Whole messages over an open link, as a stream of sealed records. "net/handshake.h" opens links.
@@ -42,6 +43,8 @@ struct LinkSession {
     std::chrono::milliseconds read_limit = LINK_READ_LIMIT;
     std::chrono::milliseconds write_limit = LINK_WRITE_LIMIT;
     ReadAhead read_ahead{};
+    /// Where messages of several records are gathered. It is kept, because fresh memory costs more than the cipher.
+    platform::PageBuffer gathered{};
 };
 
 /// A message that is too large is refused before anything is sent, and leaves the link usable.

@@ -111,6 +111,21 @@ TEST_F(Sync, KeepsWhatCameBeforeASeedWentWrong) {
     EXPECT_EQ(failure, "io: " + outcome(local.store.receive_block(forged)));
 }
 
+TEST_F(Sync, BlocksTooLargeToShareAMessageTravelApart) {
+    node::ChainView chain = first_blocks(main_chain(), 1);
+    for (int i = 0; i < 2; ++i) {
+        types::Block block = test::next_text_block(chain);
+        test::settle(block, chain.context());
+        block = test::sealer(1).sealed(block)->block();
+        append(block.authority_seal, Bytes(1'500'000, ' '));
+        must(chain.append(node::share_block(block), {}, test::FAR_FUTURE));
+    }
+    seed.take(chain);
+    PeerConnection peer = connect();
+    EXPECT_EQ(must(ask_peer<msg::Blocks>(peer.link, msg::GetBlocks{1, 4}, "")).blocks.size(), 2U);
+    EXPECT_EQ(must(sync(address)), (SyncOutcome{3, 3, 3}));
+}
+
 TEST_F(Sync, HeedsAKickBetweenBatches) {
     const ScriptedPeer peer = block_seed(15, [&](const msg::GetBlocks& request) {
         if (request.from_height == 5) must(platform::write_file_atomic(local.folder / "kick", ""));

@@ -5,6 +5,7 @@
 #include "cli/listener_guard.h"
 #include "cli/open_node.h"
 #include "cli/output.h"
+#include "miner/pulse.h"
 #include "net/mix/sealed_texts.h"
 #include "net/push.h"
 #include "net/sync.h"
@@ -23,6 +24,7 @@ constexpr Option<std::optional<std::string>> ID{
     .name = "id", .help = "The 64 hex character id that peer showed you through a channel you trust"};
 
 constexpr std::chrono::seconds RESTART_PAUSE{2};
+constexpr std::string_view LISTENING = "listening";
 
 Result<void> net_serve(const Invocation& call) {
     const std::string address = call[ADDR];
@@ -32,10 +34,13 @@ Result<void> net_serve(const Invocation& call) {
     KOV_TRY(require_public_listener_pins(call.data, address));
 
     install_crash_hook(call.data);
+    miner::set_pulse_state(call.data, LISTENING);
+    miner::start_pulse_thread(call.data);
     print_line("serving {} tip={}", address, node.chain_store->tip_height());
     print_line("a kick file in the data folder asks the listener to start again");
     for (;; node.clock->sleep(RESTART_PAUSE)) {
         if (node::take_kick_file(call.data)) print_line("kick: listening again");
+        miner::set_pulse_state(call.data, LISTENING);
         const Result<void> served = serve_chain(node, address, nullptr);
         print_line("listener stopped{}. Starting it again.", served ? "" : ": " + served.error().message());
     }
