@@ -1,13 +1,9 @@
-#include <algorithm>
-
 #include "base/parallel.h"
-#include "crypto/argon2.h"
 #include "harness.h"
+#include "mined_folder.h"
 #include "support/chain_maker.h"
 #include "support/paper_chain.h"
 #include "support/results.h"
-#include "support/temp_folder.h"
-#include "wallet/slots.h"
 #include "wallet/watch.h"
 #include "yardsticks.h"
 
@@ -16,58 +12,13 @@ namespace {
 
 using test::must;
 
-constexpr int SAMPLES = 7;
 constexpr std::uint64_t SHORT_CHAIN = 100;
 constexpr std::uint64_t DAY_CHAIN = 1440;
 constexpr std::size_t FOREIGN_SPENDS = 512;
 
-const SecretText PASSWORD("pw");
-
 const Probe OPEN("open", [](const std::vector<std::string>& arguments) {
     return seconds_once([&] { DoNotOptimize(must(node::open_node_in_folder(path_from_text(arguments.at(0))))); });
 });
-
-double median_of(const std::function<double()>& measure) {
-    std::vector<double> samples(SAMPLES);
-    std::ranges::generate(samples, measure);
-    std::ranges::sort(samples);
-    return samples[SAMPLES / 2];
-}
-
-double one_argon2() {
-    return seconds_per_call([] { DoNotOptimize(must(crypto::argon2id(PASSWORD.bytes(), {}))); }, SAMPLES);
-}
-
-/// A chain that the wallet "miner" has mined, beside the wallet "other", which owns nothing.
-class MinedFolder {
-public:
-    explicit MinedFolder(std::uint64_t blocks) {
-        test::make_chain(data(), {.blocks = blocks});
-        store("miner", test::miner_wallet());
-        store("other", other_);
-    }
-
-    const Path& data() const { return folder_.path(); }
-    const wallet::WalletKeys& other() const { return other_; }
-
-    /// The whole process of `kov wallet ...`.
-    double run(const std::string& slot, std::vector<std::string> arguments) const {
-        arguments.insert(arguments.begin(), {"--data", path_text(data()), "--wallet", slot, "wallet"});
-        arguments.insert(arguments.end(), {"--pass", std::string(PASSWORD.reveal())});
-        return seconds_of_kov(arguments);
-    }
-
-private:
-    void store(const std::string& slot, const wallet::WalletKeys& keys) const {
-        must(wallet::write_keystore(must(wallet::keystore_path(data(), slot)),
-                                    must(wallet::seal_keystore(keys, PASSWORD))));
-        // The first opening of a wallet builds its two-path identity, which no row is about.
-        run(slot, {"address"});
-    }
-
-    test::TempFolder folder_;
-    wallet::WalletKeys other_ = wallet::derive_wallet_key_set(wallet::WalletSeed());
-};
 
 void send(const MinedFolder& folder) {
     const double seconds = median_of([&] {

@@ -60,7 +60,9 @@ Result<UnixTime> read_inbox(node::NodeState& node, std::string_view slot, const 
                             const InboxListener& listener) {
     KOV_TRY(node::drop_expired_texts(node, node.clock->now()));
     const UnixTime now = chain_time(node);
-    KOV_TRY(node::prune_expired_texts(node, now));
+    // A sealer brings the chain's time up to its own clock, but after a long pause that takes many calls.
+    const bool sets_chain_time = node.authority.live_sealer(node.view) != nullptr;
+    KOV_TRY(node::prune_expired_texts(node, sets_chain_time ? std::max(now, node.clock->now()) : now));
 
     std::vector<types::SealedText> cells;
     const auto read = [&](const types::SealedText& text, const OpenedText* opened) {

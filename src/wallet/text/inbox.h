@@ -27,7 +27,7 @@ struct InboxListener {
 };
 
 /// Lets the texts go that have ended, reports the wallet's texts and then its chat lines, and sends what the chat has
-/// to answer. Gives the chain's time by which the texts were judged.
+/// to answer. Gives the chain's time when the reading began.
 Result<UnixTime> read_inbox(node::NodeState& node, std::string_view slot, const WalletKeys& keys,
                             const InboxListener& listener);
 
