@@ -43,6 +43,13 @@ void for_each_sequence(std::string_view text, Visit visit) {
     }
 }
 
+/// Without an early return, so that it runs in vectors: the long texts are hex and JSON.
+bool is_ascii(std::string_view text) {
+    uint8_t bits = 0;
+    for (const char byte : text) bits |= static_cast<uint8_t>(byte);
+    return bits < 0x80;
+}
+
 bool is_blank(const Sequence& sequence) {
     return sequence.value && is_white_space(*sequence.value);
 }
@@ -67,6 +74,7 @@ void append_utf8(std::string& text, char32_t value) {
 }
 
 bool is_utf8(std::string_view text) {
+    if (is_ascii(text)) return true;
     while (const auto character = first_code_point(text)) text.remove_prefix(character->length);
     return text.empty();
 }
@@ -101,14 +109,15 @@ bool is_plain_text(std::string_view text) {
 }
 
 std::string_view trim(std::string_view text) {
-    std::optional<size_t> begin;
-    size_t end = 0;
-    for_each_sequence(text, [&](const Sequence& next, size_t offset) {
-        if (is_blank(next)) return;
-        if (!begin) begin = offset;
-        end = offset + next.length;
-    });
-    return text.substr(0, end).substr(begin.value_or(0));
+    while (!text.empty() && is_blank(first_sequence(text))) text.remove_prefix(first_sequence(text).length);
+    while (!text.empty()) {
+        size_t start = text.size() - 1;
+        while (start > 0 && is_continuation(text[start])) --start;
+        const Sequence last = first_sequence(text.substr(start));
+        if (!is_blank(last) || start + last.length != text.size()) break;
+        text.remove_suffix(last.length);
+    }
+    return text;
 }
 
 std::vector<std::string_view> split_words(std::string_view text) {

@@ -1,5 +1,6 @@
 #include "miner/drain.h"
 
+#include "net/mix/sealed_texts.h"
 #include "net/push.h"
 #include "node/text_batch.h"
 #include "wallet/text/seal.h"
@@ -37,6 +38,7 @@ void push_texts_after(const node::NodeState& node, std::string_view peer, std::s
     const net::BlockTexts texts = net::collect_block_texts(blocks, node.text_store());
     const Result<void> sent = net::push_texts_to_peer(peer, texts);
     if (!sent) report.progress(fmt::format("{}: {}", complaint, sent.error()));
+    net::mix_send_sealed_texts(node.data_dir, texts.bodies, report.progress);
 }
 
 Result<bool> miner_drain(node::NodeState& node, std::string_view peer, const Report& report) {

@@ -10,7 +10,7 @@
 namespace kov::miner {
 
 /// Sends the packs and bodies that `blocks` name, once the seed has those blocks. They are on the seed whatever becomes
-/// of this, so a failure is only reported, after `complaint`.
+/// of this, so a failure is only reported, after `complaint`. The bodies also go through the mix, if there is a route.
 void push_texts_after(const node::NodeState& node, std::string_view peer, std::span<const node::SharedBlock> blocks,
                       std::string_view complaint, const Report& report);
 

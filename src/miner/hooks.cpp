@@ -7,7 +7,8 @@
 #include "miner/payout.h"
 #include "net/link_identity.h"
 #include "net/link_pins.h"
-#include "platform/whole_file.h"
+#include "net/mix/directory.h"
+#include "platform/file.h"
 #include "vault/app_lock.h"
 #include "vault/hold.h"
 #include "vault/secret_names.h"
@@ -78,8 +79,7 @@ json::Object link_section(const Path& data, bool has_keys) {
 }
 
 std::size_t count_mix_hops(const Path& data) {
-    const std::string text = platform::read_text_file(data / "mix-directory.json").value_or("");
-    return json::parse<types::MixDirectory>(text).value_or(types::MixDirectory()).hops.size();
+    return net::load_mix_directory(data, platform::unix_now()).value_or(net::MixDirectory{}).hops.size();
 }
 
 json::Object mix_section(const Path& data) {
