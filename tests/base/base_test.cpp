@@ -66,6 +66,7 @@ TEST(Utf8, ReplacesEachIllFormedSequenceAsPythonDoes) {
 TEST(Utf8, KnowsUnicodeBlanksAndControls) {
     EXPECT_EQ(trim("\u3000\t a\u00a0b\u2028\n"), "a\u00a0b");
     EXPECT_EQ(trim(" \u0085"), "");
+    EXPECT_EQ(trim("\xa0 a \xa0"), "\xa0 a \xa0");
     EXPECT_THAT(split_words(" a\u2003\u200bb  c"), ElementsAre("a", "\u200bb", "c"));
     EXPECT_EQ(printable("a\x1b[2J\u009b\xff"), "a\ufffd[2J\ufffd\ufffd");
 }

@@ -146,3 +146,18 @@ def test_refusals(kov):
         address = "127.0.0.1:%d" % taken.getsockname()[1]
         assert kov.error("mix-serve", "--addr", address).startswith(f"bind {address}: ")
     assert not (kov.data / "mix-directory.json").exists()
+
+
+def test_hops_keep_up_cover_traffic_and_renew_their_advertisements(kov, soak):
+    if not soak:
+        pytest.skip("a hop reports only every 30 seconds")
+    hops = three_hops(kov.another(name) for name in "abc")
+    learn_of(kov, hops)
+    hub = serve(kov)
+    for hop in hops:
+        hop.kov.run("mix-dir", "pull", "--peer", hub)
+
+    busy = r"mix: forwarded [1-9]\d* delivered 0 cover dropped [1-9]\d* hop cover [1-9]\d* refused 0"
+    for hop in hops:
+        assert re.fullmatch(busy, hop.service.wait_for("mix: forwarded"))
+        assert {ad["addr"]: ad["seq"] for ad in hop.kov.json("mix-dir", "show")["hops"]}[hop.address] == 2
