@@ -18,7 +18,9 @@ constexpr size_t MAX_SEALED_BYTES = MIN_SEALED_BYTES + MAX_RECORD_DATA_BYTES;
 constexpr uint64_t RECORDS_PER_KEY = 1'024;
 
 /// How much passes in one call to the socket: few calls, and a buffer that stays in the processor's cache.
-constexpr size_t BURST_BYTES = 4 * (LENGTH_BYTES + MAX_SEALED_BYTES);
+constexpr size_t BURST_BYTES = 8 * (LENGTH_BYTES + MAX_SEALED_BYTES);
+/// What is read ahead until a full record comes: most links only ever carry a few short messages.
+constexpr size_t SHORT_READ_BYTES = 2'048;
 
 /// The time that a message has earned by the part of it that has passed.
 std::chrono::seconds grace_for(size_t bytes) {
@@ -42,7 +44,7 @@ void ratchet_link_key(LinkCipherState& state) {
 Result<ByteSpan> take_bytes(LinkSession& link, size_t count) {
     auto& [buffer, begin, end] = link.read_ahead;
     if (end - begin < count) {
-        buffer.resize(BURST_BYTES);
+        buffer.resize(std::max(buffer.size(), count > MAX_RECORD_DATA_BYTES ? BURST_BYTES : SHORT_READ_BYTES + count));
         copy_bytes(buffer, ByteView(buffer).subspan(begin, end - begin));
         end -= std::exchange(begin, 0);
     }
@@ -52,6 +54,12 @@ Result<ByteSpan> take_bytes(LinkSession& link, size_t count) {
         end += got;
     }
     return ByteSpan(buffer).subspan(std::exchange(begin, begin + count), count);
+}
+
+/// Only the pages that a message reaches take up memory.
+ByteSpan gathering_room(LinkSession& link, size_t size) {
+    if (link.gathered.size() < size) link.gathered = platform::PageBuffer(size);
+    return {static_cast<uint8_t*>(link.gathered.data()), size};
 }
 
 struct Record {
@@ -106,21 +114,24 @@ Result<void> send_link_message(LinkSession& link, ByteView message) {
     return {};
 }
 
-Result<Bytes> recv_link_message(LinkSession& link, size_t keep_bytes) {
+Result<ByteView> recv_link_message(LinkSession& link, size_t keep_bytes) {
     const auto deadline = steady_clock::now() + link.read_limit;
     link.socket.set_read_timeout(link.read_limit);
-    Bytes message;
     for (size_t received = 0;;) {
         link.socket.set_deadline(deadline + grace_for(received));
-        const Record record = KOV_TRY(recv_record(link));
-        if (record.data.size() > MAX_LINK_MESSAGE_BYTES - received) return fail("message too large");
-        received += record.data.size();
-        const ByteView kept = record.data.first(std::min(record.data.size(), keep_bytes - message.size()));
-        message.insert(message.end(), kept.begin(), kept.end());
-        if (record.flag == LAST_RECORD) return message;
-        if (record.flag != MORE_FOLLOWS) return fail("bad record flag");
+        const auto [flag, data] = KOV_TRY(recv_record(link));
+        if (data.size() > MAX_LINK_MESSAGE_BYTES - received) return fail("message too large");
+        if (flag != LAST_RECORD && flag != MORE_FOLLOWS) return fail("bad record flag");
         // No sender makes such a record, and a stream of them would never reach the size limit.
-        if (record.data.empty()) return fail("record size");
+        if (flag == MORE_FOLLOWS && data.empty()) return fail("record size");
+
+        const size_t offset = std::min(received, keep_bytes);
+        const ByteView kept = data.first(std::min(data.size(), keep_bytes - offset));
+        if (flag == LAST_RECORD && received == 0) return kept;
+        const ByteSpan room = gathering_room(link, keep_bytes);
+        copy_bytes(room.subspan(offset), kept);
+        if (flag == LAST_RECORD) return room.first(offset + kept.size());
+        received += data.size();
     }
 }
 

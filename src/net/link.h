@@ -49,8 +49,9 @@ struct LinkSession {
 
 /// A message that is too large is refused before anything is sent, and leaves the link usable.
 Result<void> send_link_message(LinkSession& link, ByteView message);
-/// Of a message longer than `keep_bytes`, the rest is read and thrown away.
-Result<Bytes> recv_link_message(LinkSession& link, size_t keep_bytes = MAX_LINK_MESSAGE_BYTES);
+/// The bytes last until the link next receives. Of a message longer than `keep_bytes`, the rest is read and thrown
+/// away.
+Result<ByteView> recv_link_message(LinkSession& link, size_t keep_bytes = MAX_LINK_MESSAGE_BYTES);
 
 /// Appends the record, length field first, to `out` and advances the state.
 void seal_link_record(LinkCipherState& state, uint8_t flag, ByteView data, Bytes& out);

@@ -34,13 +34,13 @@ public:
 private:
     /// False when the peer has gone, or sent something that does not read.
     Result<bool> serve_next_message(LinkSession& link) {
-        Result<Bytes> bytes = recv_link_message(link);
+        const Result<ByteView> bytes = recv_link_message(link);
         if (!bytes) return false;
 
         // The turn is never held while the socket is waited for, so a slow peer delays nobody.
         std::unique_lock turn(large_message_turn_, std::defer_lock);
         if (bytes->size() > LARGE_MESSAGE_BYTES) turn.lock();
-        Result<PeerMsg> message = peer_msg_from_json_bytes(Bytes(*std::move(bytes)));
+        Result<PeerMsg> message = peer_msg_from_json_bytes(*bytes);
         if (!message) return false;
         const std::optional<std::string> answer = KOV_TRY(answer_peer_msg(*std::move(message), service_));
         if (turn) turn.unlock();

@@ -39,6 +39,17 @@ TEST(Link, CarriesMessagesOfEverySizeAcrossAChangeOfKey) {
     }
 }
 
+TEST(Link, KeepsOnlyTheFrontOfAMessageWhenAsked) {
+    test::LinkPair link = test::linked_pair();
+    const Bytes noise = test::SeededRandom(2).bytes(40'000);
+    for (const auto& [size, keep] : {std::pair<size_t, size_t>{100, 10}, {40'000, 10}, {40'000, 20'000}, {5, 10}}) {
+        const std::jthread sender(
+            [&, message = ByteView(noise).first(size)] { must(send_link_message(link.caller, message)); });
+        EXPECT_TRUE(
+            bytes_equal(must(recv_link_message(link.answerer, keep)), ByteView(noise).first(std::min(size, keep))));
+    }
+}
+
 TEST(Link, RefusesRecordsThatNoSenderMakes) {
     using Forge = Bytes (*)(LinkCipherState&);
     const std::pair<Forge, std::string_view> cases[] = {
