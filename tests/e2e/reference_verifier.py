@@ -264,7 +264,7 @@ def check_query(proof, opened, index, zeta, at_zeta, alpha, betas):
 
 
 def verify(data, rounds=range(38)):
-    """The public inputs of a valid proof, checking the given query rounds."""
+    """A valid proof, parsed and with its opening point. Only the given query rounds are checked."""
     proof = Proof(data)
     domain = keccak256(bytes_of([1, 0, 0, 0, 0, 0, 0, 1]))[:25]
     circuit_digest = keccak256(bytes_of(digest_words(CIRCUIT_CAP + [domain]) + [DEGREE_BITS]))[:25]
@@ -283,4 +283,4 @@ def verify(data, rounds=range(38)):
     indices = transcript.draw(38)
     for number in rounds:
         check_query(proof, proof.rounds[number], indices[number] % 2**LDE_BITS, zeta, at_zeta, alpha, fold_betas)
-    return proof.public_inputs
+    return proof, zeta

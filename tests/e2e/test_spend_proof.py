@@ -1,6 +1,7 @@
 import re
 
 import pytest
+import reference_circuit
 import reference_verifier
 from harness import ROOT
 
@@ -16,8 +17,11 @@ def test_prove_bench_prints_a_line_for_each_round_and_touches_no_folder(kov):
     assert not kov.data.exists()
 
 
-def test_a_checker_that_shares_no_code_accepts_the_stored_proof():
-    assert reference_verifier.verify(STORED_PROOF.read_bytes(), rounds=(0, 17, 37))[16:] == [1, 1000]
+def test_a_checker_and_a_circuit_that_share_no_code_accept_the_stored_proof():
+    proof, zeta = reference_verifier.verify(STORED_PROOF.read_bytes(), rounds=(0, 17, 37))
+    assert proof.public_inputs[16:] == [1, 1000]
+    columns = reference_circuit.fixed_columns(reference_circuit.spend_layout())
+    assert reference_circuit.evaluate(columns, zeta) == proof.constants + proof.sigmas
 
 
 def test_that_checker_refuses_another_day():

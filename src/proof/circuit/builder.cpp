@@ -195,6 +195,12 @@ void CircuitBuilder::place_lookup_table(std::size_t table_index) {
         rows.first_lut_gate = add_gate(table_gate);
     }
 
+    // The slots after the table's end hold (0, 0). Were their multiplicities free, that pair would be in every table.
+    const Target zero = constant_target(Fp());
+    for (std::size_t slot = (lut.entries().size() - 1) % table_slots + 1; slot < table_slots; ++slot) {
+        connect(Target::wire(rows.last_lut_gate, LookupTableGate::wire_multiplicity(slot)), zero);
+    }
+
     // The running sums start, at zero, in this row.
     add_gate(Gate(NoopGate{}));
     layout_.lookup_rows.push_back(rows);

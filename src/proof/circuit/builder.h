@@ -73,8 +73,7 @@ public:
     /// Returns the table's index. Every table must be looked into at least once.
     std::size_t add_lookup_table(LookupTable table);
 
-    /// The output that the table pairs with `input`. The free slots of a table's last row hold (0, 0), so a verifier
-    /// also accepts that pair unless the table fills its rows.
+    /// The output that the table pairs with `input`.
     Target add_lookup(Target input, std::size_t table_index);
 
     /// Contexts name the copy constraints made inside them. The outermost, "root", is open from the start.

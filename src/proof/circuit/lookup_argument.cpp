@@ -5,16 +5,19 @@
 namespace kov::proof {
 namespace {
 
+/// Each lookup counts at the last entry with its pair: a table may give one input several outputs. A pair that is not
+/// in the table counts nowhere, and so leaves a proof that the verifier refuses.
 SecretVector<std::uint64_t> count_lookups(const LookupTable& lut, std::span<const Lookup> lookups,
                                           const PartitionWitness& witness) {
-    std::map<std::uint64_t, std::size_t> position_of_input;
-    for (std::size_t i = 0; i < lut.entries().size(); ++i) position_of_input[lut.entries()[i].input] = i;
+    const auto entries = lut.entries();
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> positions;
+    for (std::size_t i = 0; i < entries.size(); ++i) positions[{entries[i].input, entries[i].output}] = i;
 
-    SecretVector<std::uint64_t> multiplicities(lut.entries().size());
+    SecretVector<std::uint64_t> multiplicities(entries.size());
     for (const Lookup& lookup : lookups) {
-        const auto found = position_of_input.find(witness.get_target(lookup.looking_in).value());
-        if (found == position_of_input.end()) panic("Incorrect input value provided");
-        ++multiplicities[found->second];
+        const auto found = positions.find(
+            {witness.get_target(lookup.looking_in).value(), witness.get_target(lookup.looking_out).value()});
+        if (found != positions.end()) ++multiplicities[found->second];
     }
     return multiplicities;
 }
@@ -42,7 +45,8 @@ void set_lookup_wires(const CircuitData& circuit, PartitionWitness& witness) {
 
         for (std::size_t i = 0; i < multiplicities.size(); ++i) {
             const std::size_t column = LookupTableGate::wire_multiplicity(i % shape.table_slots);
-            witness.set_target(Target::wire(rows.first_lut_gate - i / shape.table_slots, column), Fp(multiplicities[i]));
+            witness.set_target(Target::wire(rows.first_lut_gate - i / shape.table_slots, column),
+                               Fp(multiplicities[i]));
         }
     }
 }
@@ -60,7 +64,8 @@ void compute_lookup_polynomials(const CircuitData& circuit, const FieldMatrix& t
         for (std::size_t row = rows.first_lut_gate + 1; row-- > rows.last_lu_gate;) {
             for (std::size_t column = 0; column < wires.size(); ++column) wires[column] = trace.at(column, row);
             const bool is_table_row = row >= rows.last_lut_gate;
-            if (is_table_row) accumulators.at(evaluation_column, row) = evaluation = slots.running_evaluation(evaluation);
+            if (is_table_row)
+                accumulators.at(evaluation_column, row) = evaluation = slots.running_evaluation(evaluation);
             for (std::size_t k = 0; k < shape.num_sums; ++k) {
                 sum += is_table_row ? quotient_of(slots.table_step(k)) : -quotient_of(slots.lookup_step(k));
                 accumulators.at(evaluation_column + 1 + k, row) = sum;

@@ -44,8 +44,8 @@ public:
     template <class T>
     void list(std::vector<T>& items, std::uint64_t count) {
         if (count > in_.rest().size() / sizeof(T)) complete_ = false;
-        if (!complete_ || count == 0) return;
-        items.resize(count);
+        items.resize(complete_ ? count : 0);
+        if (items.empty()) return;
         std::memcpy(static_cast<void*>(items.data()), in_.take(count * sizeof(T))->data(), count * sizeof(T));
         for (T& item : items) reduce(item);
     }
@@ -115,7 +115,7 @@ void walk_query_round(Io& io, auto& round, const CommonCircuitData& common) {
 
 /// The one description of the byte form, which the writer and the reader both follow.
 template <class Io>
-void walk(Io& io, auto& whole, const CommonCircuitData& common) {
+void walk(Io& io, auto& whole, const CommonCircuitData& common, const auto& walk_query_rounds) {
     const FriParams& params = common.fri_params;
     const std::size_t cap_size = std::size_t{1} << params.config.cap_height;
     io.list(whole.proof.wires_cap, cap_size);
@@ -125,7 +125,7 @@ void walk(Io& io, auto& whole, const CommonCircuitData& common) {
 
     auto& fri = whole.proof.opening_proof;
     for (auto& cap : io.sized(fri.commit_phase_caps, params.reduction_arity_bits.size())) io.list(cap, cap_size);
-    for (auto& round : io.sized(fri.query_rounds, params.config.num_query_rounds)) walk_query_round(io, round, common);
+    walk_query_rounds();
     io.list(fri.final_poly, params.final_poly_len());
     io.element(fri.pow_witness);
     io.template counted<std::uint64_t>(whole.public_inputs);
@@ -135,15 +135,42 @@ void walk(Io& io, auto& whole, const CommonCircuitData& common) {
 
 void write_proof(Bytes& out, const ProofWithPublicInputs& proof, const CommonCircuitData& common) {
     Writer writer(out);
-    walk(writer, proof, common);
+    walk(writer, proof, common, [&] {
+        for (const FriQueryRound& round : proof.proof.opening_proof.query_rounds)
+            walk_query_round(writer, round, common);
+    });
+}
+
+std::optional<ScannedProof> scan_proof(ByteReader& in, const CommonCircuitData& common) {
+    Reader reader(in);
+    ScannedProof proof;
+    // Paths carry their own lengths, so only reading a round tells where the next begins.
+    std::vector<ByteView> round_starts(common.fri_params.config.num_query_rounds);
+    walk(reader, proof.without_rounds, common, [&] {
+        FriQueryRound passed;
+        for (ByteView& start : round_starts) {
+            start = in.rest();
+            walk_query_round(reader, passed, common);
+        }
+    });
+    if (!reader.complete()) return std::nullopt;
+
+    proof.query_rounds.count = round_starts.size();
+    proof.query_rounds.load = [starts = std::move(round_starts), &common](std::size_t index, FriQueryRound& round) {
+        ByteReader bytes(starts[index]);
+        Reader round_reader(bytes);
+        walk_query_round(round_reader, round, common);
+    };
+    return proof;
 }
 
 std::optional<ProofWithPublicInputs> read_proof(ByteReader& in, const CommonCircuitData& common) {
-    Reader reader(in);
-    ProofWithPublicInputs proof;
-    walk(reader, proof, common);
-    if (!reader.complete()) return std::nullopt;
-    return proof;
+    std::optional<ScannedProof> scanned = scan_proof(in, common);
+    if (!scanned) return std::nullopt;
+    std::vector<FriQueryRound>& rounds = scanned->without_rounds.proof.opening_proof.query_rounds;
+    rounds.resize(scanned->query_rounds.count);
+    for (std::size_t i = 0; i < rounds.size(); ++i) scanned->query_rounds.load(i, rounds[i]);
+    return std::move(scanned->without_rounds);
 }
 
 }  // namespace kov::proof

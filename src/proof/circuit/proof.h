@@ -29,8 +29,18 @@ struct ProofWithPublicInputs {
 /// Appends the byte form that docs/formats.md describes. Most lists carry no length: the circuit implies it.
 void write_proof(Bytes& out, const ProofWithPublicInputs& proof, const CommonCircuitData& common);
 
+/// A proof that has been read to its end, but whose query rounds were left in the bytes until they are checked. The
+/// bytes and the circuit's data must outlive it.
+struct ScannedProof {
+    ProofWithPublicInputs without_rounds;
+    FriRoundSource query_rounds;
+};
+
 /// Takes a proof for this circuit off the front of untrusted bytes; nothing when they end too early. A word of p or
 /// more stands for its value modulo p. No count in the bytes makes it allocate more than they could fill.
+std::optional<ScannedProof> scan_proof(ByteReader& in, const CommonCircuitData& common);
+
+/// `scan_proof`, with every round loaded.
 std::optional<ProofWithPublicInputs> read_proof(ByteReader& in, const CommonCircuitData& common);
 
 }  // namespace kov::proof

@@ -24,12 +24,6 @@ Fp2 eval_first_row_polynomial(Fp2 x, std::size_t degree_bits) {
     return (exp_power_of_2(x, degree_bits) - one) * goldilocks_inverse_2exp(degree_bits) * ext_inverse(x - one);
 }
 
-std::vector<Fp2> joined(std::initializer_list<std::span<const Fp2>> lists) {
-    std::vector<Fp2> all;
-    for (const std::span<const Fp2> list : lists) all.insert(all.end(), list.begin(), list.end());
-    return all;
-}
-
 }  // namespace
 
 VanishingPlan::VanishingPlan(const CommonCircuitData& circuit, const FieldHash& inputs_hash,
@@ -53,9 +47,9 @@ VanishingPlan::VanishingPlan(const CommonCircuitData& circuit, const FieldHash& 
 
 std::vector<Fp2> eval_vanishing_poly_at_zeta(const VanishingPlan& plan, Fp2 zeta, const OpeningSet& openings) {
     const std::vector<Fp2> not_opened(openings.partial_products.size());
-    const auto constants_sigmas = joined({openings.constants, openings.plonk_sigmas});
-    const auto accumulators = joined({openings.plonk_zs, openings.partial_products, openings.lookup_zs});
-    const auto next_accumulators = joined({openings.plonk_zs_next, not_opened, openings.lookup_zs_next});
+    const auto constants_sigmas = concat_ext_slices({openings.constants, openings.plonk_sigmas});
+    const auto accumulators = concat_ext_slices({openings.plonk_zs, openings.partial_products, openings.lookup_zs});
+    const auto next_accumulators = concat_ext_slices({openings.plonk_zs_next, not_opened, openings.lookup_zs_next});
 
     std::vector<Fp2> scratch(plan.scratch_size());
     VanishingEvaluator<Fp2> evaluator(plan, scratch);

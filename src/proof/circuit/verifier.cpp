@@ -47,16 +47,15 @@ Result<void> check_identity_at_zeta(const VanishingPlan& plan, Fp2 zeta, const O
     for (std::size_t i = 0; i < vanishing_polys_zeta.size(); ++i) {
         const auto chunk = std::span(openings.quotient_polys).subspan(i * factor, factor);
         if (vanishing_polys_zeta[i] != z_h_zeta * reduce_with_powers(chunk, zeta_pow_deg)) {
-            return fail("Condition failed: `vanishing_polys_zeta[i] == z_h_zeta * reduce_with_powers(chunk, zeta_pow_deg)`");
+            return fail(
+                "Condition failed: `vanishing_polys_zeta[i] == z_h_zeta * reduce_with_powers(chunk, zeta_pow_deg)`");
         }
     }
     return {};
 }
 
-}  // namespace
-
-Result<void> verify_circuit_proof(const ProofWithPublicInputs& proof_with_inputs, const VerifierOnlyData& verifier,
-                                  const CommonCircuitData& common) {
+Result<void> verify_with_rounds(const ProofWithPublicInputs& proof_with_inputs, const FriRoundSource& rounds,
+                                const VerifierOnlyData& verifier, const CommonCircuitData& common) {
     const auto& [proof, public_inputs] = proof_with_inputs;
     KOV_TRY(check_caps(proof, common.config.fri_config.cap_height));
     KOV_TRY(check_opening_lengths(proof.openings, common));
@@ -78,7 +77,19 @@ Result<void> verify_circuit_proof(const ProofWithPublicInputs& proof_with_inputs
     const std::array caps{verifier.constants_sigmas_cap, proof.wires_cap, proof.plonk_zs_partial_products_cap,
                           proof.quotient_polys_cap};
     return verify_fri_proof(build_fri_instance(common.sizes(), zeta), opened, challenges, caps, proof.opening_proof,
-                            common.fri_params);
+                            rounds, common.fri_params);
+}
+
+}  // namespace
+
+Result<void> verify_circuit_proof(const ProofWithPublicInputs& proof, const VerifierOnlyData& verifier,
+                                  const CommonCircuitData& common) {
+    return verify_with_rounds(proof, query_rounds_of(proof.proof.opening_proof), verifier, common);
+}
+
+Result<void> verify_circuit_proof(const ScannedProof& proof, const VerifierOnlyData& verifier,
+                                  const CommonCircuitData& common) {
+    return verify_with_rounds(proof.without_rounds, proof.query_rounds, verifier, common);
 }
 
 }  // namespace kov::proof

@@ -10,4 +10,8 @@ namespace kov::proof {
 Result<void> verify_circuit_proof(const ProofWithPublicInputs& proof, const VerifierOnlyData& verifier,
                                   const CommonCircuitData& common);
 
+/// The same for a proof whose query rounds are still in its bytes.
+Result<void> verify_circuit_proof(const ScannedProof& proof, const VerifierOnlyData& verifier,
+                                  const CommonCircuitData& common);
+
 }  // namespace kov::proof

@@ -1,7 +1,5 @@
 #include "proof/fri/instance.h"
 
-#include <initializer_list>
-
 namespace kov::proof {
 namespace {
 
@@ -21,13 +19,16 @@ FriPointBatch open_at(Fp2 point, std::initializer_list<PolynomialRange> ranges) 
     return batch;
 }
 
-FriOpenedValues concat_ext_slices(std::initializer_list<std::span<const Fp2>> slices) {
-    FriOpenedValues values;
+}  // namespace
+
+std::vector<Fp2> concat_ext_slices(std::initializer_list<std::span<const Fp2>> slices) {
+    std::size_t size = 0;
+    for (const std::span<const Fp2> slice : slices) size += slice.size();
+    std::vector<Fp2> values;
+    values.reserve(size);
     for (const std::span<const Fp2> slice : slices) values.insert(values.end(), slice.begin(), slice.end());
     return values;
 }
-
-}  // namespace
 
 FriInstance build_fri_instance(const CircuitSizes& sizes, Fp2 zeta) {
     const std::size_t challenges = sizes.num_challenges;

@@ -2,6 +2,7 @@
 
 // What FRI is told about a proof: which batches were committed, and which polynomials were opened where.
 
+#include <initializer_list>
 #include <vector>
 
 #include "proof/field/extension.h"
@@ -51,6 +52,9 @@ struct OpeningSet {
 
     friend bool operator==(const OpeningSet&, const OpeningSet&) = default;
 };
+
+/// Lists of an `OpeningSet`, one after the other.
+std::vector<Fp2> concat_ext_slices(std::initializer_list<std::span<const Fp2>> slices);
 
 /// The counts of a circuit that decide what it commits to.
 struct CircuitSizes {

@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <bit>
 
 #include "base/panic.h"
 #include "base/parallel.h"
@@ -13,8 +14,7 @@ namespace {
 
 /// A task hashes up to 2^9 leaves, a page of each column, and then the levels above them that still fill the lanes.
 constexpr std::size_t MAX_TASK_BITS = 9;
-constexpr std::size_t LANE_BITS = 3;
-constexpr std::size_t LANES = std::size_t{1} << LANE_BITS;
+constexpr std::size_t LANE_BITS = std::countr_zero(MERKLE_LANES);
 
 /// Smaller trees are cut finer, into at least 2^4 tasks of at least 2^6 leaves.
 constexpr std::size_t MIN_TASK_BITS = 6;
@@ -31,11 +31,12 @@ void digest_leaves(const FieldMatrix& leaves, std::size_t first, std::size_t cou
     for (std::size_t i = 0; i < count; ++i) digests[i] = keccak25_leaf_digest(leaves.row(first + i));
 }
 
-/// Checks up to LANES claims. `leaves` is room for their leaves, and its width is the length that those must have.
-std::array<bool, LANES> verify_group(std::span<const MerkleOpening> group, std::size_t levels, const MerkleCap& cap,
-                                     FieldMatrix& leaves) {
-    std::array<bool, LANES> holds{};
-    std::array<std::size_t, LANES> indices{};
+/// Checks up to MERKLE_LANES claims. `leaves` is room for their leaves, and its width is the length that those must
+/// have.
+std::array<bool, MERKLE_LANES> verify_group(std::span<const MerkleOpening> group, std::size_t levels,
+                                            const MerkleCap& cap, FieldMatrix& leaves) {
+    std::array<bool, MERKLE_LANES> holds{};
+    std::array<std::size_t, MERKLE_LANES> indices{};
     for (std::size_t i = 0; i < group.size(); ++i) {
         holds[i] = group[i].leaf.size() == leaves.columns() && group[i].siblings.size() == levels;
         if (!holds[i]) continue;
@@ -43,8 +44,8 @@ std::array<bool, LANES> verify_group(std::span<const MerkleOpening> group, std::
         for (std::size_t column = 0; column < leaves.columns(); ++column) leaves.at(column, i) = group[i].leaf[column];
     }
 
-    std::array<KeccakDigest, LANES> nodes;
-    std::array<KeccakDigest, 2 * LANES> pairs;
+    std::array<KeccakDigest, MERKLE_LANES> nodes;
+    std::array<KeccakDigest, 2 * MERKLE_LANES> pairs;
     digest_leaves(leaves, 0, group.size(), nodes.data());
     for (std::size_t height = 0; height < levels; ++height) {
         for (std::size_t i = 0; i < group.size(); ++i) {
@@ -106,10 +107,10 @@ MerkleProof KeccakMerkleTree::prove(std::size_t leaf_index) const {
 
 std::vector<bool> verify_merkle_proofs_to_cap(std::span<const MerkleOpening> openings, const MerkleCap& cap) {
     if (openings.empty()) return {};
-    FieldMatrix leaves(openings.front().leaf.size(), LANES);
+    FieldMatrix leaves(openings.front().leaf.size(), MERKLE_LANES);
     std::vector<bool> holds;
-    for (std::size_t first = 0; first < openings.size(); first += LANES) {
-        const std::size_t count = std::min(LANES, openings.size() - first);
+    for (std::size_t first = 0; first < openings.size(); first += MERKLE_LANES) {
+        const std::size_t count = std::min(MERKLE_LANES, openings.size() - first);
         const auto verdicts =
             verify_group(openings.subspan(first, count), openings.front().siblings.size(), cap, leaves);
         holds.insert(holds.end(), verdicts.begin(), verdicts.begin() + static_cast<std::ptrdiff_t>(count));

@@ -48,8 +48,11 @@ struct MerkleOpening {
     std::span<const KeccakDigest> siblings;
 };
 
-/// Whether each claim holds for the tree with this cap. The paths are hashed side by side in vector lanes. A claim
-/// whose leaf or path differs in length from the first one's, or whose index lies outside the tree, does not hold.
+/// This many claims are hashed side by side, so fewer take no less time.
+inline constexpr std::size_t MERKLE_LANES = 8;
+
+/// Whether each claim holds for the tree with this cap. A claim whose leaf or path differs in length from the
+/// first one's, or whose index lies outside the tree, does not hold.
 std::vector<bool> verify_merkle_proofs_to_cap(std::span<const MerkleOpening> openings, const MerkleCap& cap);
 
 }  // namespace kov::proof

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "proof/field/extension.h"
@@ -47,5 +48,19 @@ struct FriProof {
 
     friend bool operator==(const FriProof&, const FriProof&) = default;
 };
+
+/// How a verifier gets at the query rounds, which are nearly all of a proof. It holds only a few at a time, so a proof
+/// that arrives as bytes never needs memory for a second copy of itself.
+struct FriRoundSource {
+    std::size_t count = 0;
+    /// Overwrites `round` and reuses its memory. It may be asked twice for one index, and must give the same round.
+    std::function<void(std::size_t index, FriQueryRound& round)> load;
+};
+
+/// The rounds that `proof` holds itself. It must outlive the source.
+inline FriRoundSource query_rounds_of(const FriProof& proof) {
+    return {proof.query_rounds.size(),
+            [&proof](std::size_t index, FriQueryRound& round) { round = proof.query_rounds[index]; }};
+}
 
 }  // namespace kov::proof

@@ -46,13 +46,16 @@ Result<void> ensure_cap_height(std::string_view condition, const MerkleCap& cap,
     return ensure_equal(condition, log2_of_power_of_two(cap.size()), cap_height);
 }
 
-Result<void> validate_fri_proof_shape(const FriProof& proof, const FriInstance& instance, const FriParams& params) {
+Result<void> validate_fri_proof_shape(const FriProof& proof, const FriRoundSource& rounds, const FriInstance& instance,
+                                      const FriParams& params) {
     KOV_TRY(ensure_equal("commit_phase_caps.len() == params.reduction_arity_bits.len()", proof.commit_phase_caps.size(),
                          params.reduction_arity_bits.size()));
     for (const MerkleCap& cap : proof.commit_phase_caps) {
         KOV_TRY(ensure_cap_height("cap.height() == cap_height", cap, params.config.cap_height));
     }
-    for (const FriQueryRound& round : proof.query_rounds) {
+    FriQueryRound round;
+    for (std::size_t i = 0; i < rounds.count; ++i) {
+        rounds.load(i, round);
         KOV_TRY(validate_initial_trees(round.initial_trees_proof, instance, params));
         KOV_TRY(validate_steps(round.steps, params));
     }

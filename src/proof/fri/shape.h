@@ -18,6 +18,7 @@ Result<void> ensure_equal(std::string_view condition, std::size_t found, std::si
 Result<void> ensure_cap_height(std::string_view condition, const MerkleCap& cap, std::size_t cap_height);
 
 /// Checks every length in the proof but the number of query rounds.
-Result<void> validate_fri_proof_shape(const FriProof& proof, const FriInstance& instance, const FriParams& params);
+Result<void> validate_fri_proof_shape(const FriProof& proof, const FriRoundSource& rounds, const FriInstance& instance,
+                                      const FriParams& params);
 
 }  // namespace kov::proof

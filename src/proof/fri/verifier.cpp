@@ -31,16 +31,16 @@ Result<void> validate_claim_shape(const FriInstance& instance, std::span<const F
                         params.config.num_query_rounds);
 }
 
-/// Which Merkle paths hold, by tree and then by round. The paths of one tree are hashed together, ahead of the rounds;
+/// Which Merkle paths hold, by tree and then by round. A group of rounds has its paths hashed together, and
 /// each round then looks its verdicts up at the point where it would have hashed, which keeps the order of errors.
 struct PathVerdicts {
     std::vector<std::vector<bool>> initial_trees;
     std::vector<std::vector<bool>> step_trees;
 };
 
-PathVerdicts check_paths(const FriProof& proof, std::span<const std::size_t> query_indices,
-                         std::span<const MerkleCap> initial_caps, const FriParams& params) {
-    const std::vector<FriQueryRound>& rounds = proof.query_rounds;
+PathVerdicts check_paths(std::span<const FriQueryRound> rounds, std::span<const std::size_t> query_indices,
+                         std::span<const MerkleCap> initial_caps, std::span<const MerkleCap> step_caps,
+                         const FriParams& params) {
     PathVerdicts verdicts;
     std::vector<MerkleOpening> openings(rounds.size());
     for (std::size_t oracle = 0; oracle < initial_caps.size(); ++oracle) {
@@ -53,14 +53,14 @@ PathVerdicts check_paths(const FriProof& proof, std::span<const std::size_t> que
 
     std::vector<std::vector<Fp>> leaves(rounds.size());
     std::size_t folded_bits = 0;
-    for (std::size_t step = 0; step < proof.commit_phase_caps.size(); ++step) {
+    for (std::size_t step = 0; step < step_caps.size(); ++step) {
         folded_bits += params.reduction_arity_bits[step];
         for (std::size_t round = 0; round < rounds.size(); ++round) {
             const FriQueryStep& opened = rounds[round].steps[step];
             leaves[round] = flatten_ext_elements(opened.evals);
             openings[round] = {leaves[round], query_indices[round] >> folded_bits, opened.merkle_proof.siblings};
         }
-        verdicts.step_trees.push_back(verify_merkle_proofs_to_cap(openings, proof.commit_phase_caps[step]));
+        verdicts.step_trees.push_back(verify_merkle_proofs_to_cap(openings, step_caps[step]));
     }
     return verdicts;
 }
@@ -151,17 +151,23 @@ private:
 /// What the query rounds of one well-formed proof share.
 struct QueryChecker {
     const FriProof& proof;
-    std::size_t lde_bits;
+    const FriParams& params;
+    std::span<const MerkleCap> initial_caps;
     Fp domain_root;
-    PathVerdicts paths;
     CombinedQuotient quotient;
     std::vector<CosetFold> folds;
 
-    Result<void> check_round(std::size_t round, std::size_t x_index) const {
-        const FriQueryRound& opened = proof.query_rounds[round];
+    Result<void> check_group(std::span<const FriQueryRound> group, std::span<const std::size_t> query_indices) const {
+        const PathVerdicts paths = check_paths(group, query_indices, initial_caps, proof.commit_phase_caps, params);
+        for (std::size_t i = 0; i < group.size(); ++i) KOV_TRY(check_round(group[i], query_indices[i], paths, i));
+        return {};
+    }
+
+    Result<void> check_round(const FriQueryRound& opened, std::size_t x_index, const PathVerdicts& paths,
+                             std::size_t round) const {
         for (const std::vector<bool>& tree : paths.initial_trees) KOV_TRY(check_path(tree[round]));
 
-        Fp x = COSET_SHIFT * exp_u64(domain_root, reverse_bits(x_index, lde_bits));
+        Fp x = COSET_SHIFT * exp_u64(domain_root, reverse_bits(x_index, params.lde_bits()));
         Fp inverse_x = goldilocks_inverse(x);
         Fp2 old_eval = KOV_TRY(quotient.fri_combine_initial_evals(opened.initial_trees_proof, x));
         for (std::size_t step = 0; step < folds.size(); ++step) {
@@ -207,26 +213,29 @@ FriChallenges derive_fri_challenges(Challenger& challenger, const FriProof& proo
 
 Result<void> verify_fri_proof(const FriInstance& instance, std::span<const FriOpenedValues> openings,
                               const FriChallenges& challenges, std::span<const MerkleCap> initial_caps,
-                              const FriProof& proof, const FriParams& params) {
-    KOV_TRY(validate_fri_proof_shape(proof, instance, params));
+                              const FriProof& proof, const FriRoundSource& rounds, const FriParams& params) {
+    KOV_TRY(validate_fri_proof_shape(proof, rounds, instance, params));
     KOV_TRY(validate_claim_shape(instance, openings, challenges, initial_caps, params));
     if (!meets_proof_of_work(challenges.pow_response, params.config.proof_of_work_bits)) {
         return fail("Invalid proof of work witness.");
     }
-    if (proof.query_rounds.size() != params.config.num_query_rounds) {
+    if (rounds.count != params.config.num_query_rounds) {
         return fail("Number of query rounds does not match config.");
     }
 
     const QueryChecker checker{
         .proof = proof,
-        .lde_bits = params.lde_bits(),
+        .params = params,
+        .initial_caps = initial_caps,
         .domain_root = goldilocks_root_of_unity(params.lde_bits()),
-        .paths = check_paths(proof, challenges.query_indices, initial_caps, params),
         .quotient = CombinedQuotient(instance, openings, challenges.alpha),
         .folds = folding_steps(params, challenges.betas),
     };
-    for (std::size_t round = 0; round < proof.query_rounds.size(); ++round) {
-        KOV_TRY(checker.check_round(round, challenges.query_indices[round]));
+    std::vector<FriQueryRound> group;
+    for (std::size_t first = 0; first < rounds.count; first += group.size()) {
+        group.resize(std::min(MERKLE_LANES, rounds.count - first));
+        for (std::size_t i = 0; i < group.size(); ++i) rounds.load(first + i, group[i]);
+        KOV_TRY(checker.check_group(group, std::span(challenges.query_indices).subspan(first, group.size())));
     }
     return {};
 }

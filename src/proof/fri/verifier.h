@@ -26,9 +26,9 @@ FriChallenges derive_fri_challenges(Challenger& challenger, const FriProof& proo
 
 /// Checks, on the calling thread, that the polynomials under `initial_caps` take the values `openings` at the points of
 /// `instance`. The proof, the caps and the openings may be hostile: every length is checked before it is relied on.
-/// The error names the first check that failed.
+/// The query rounds are those of `rounds`. The error names the first check that failed.
 Result<void> verify_fri_proof(const FriInstance& instance, std::span<const FriOpenedValues> openings,
                               const FriChallenges& challenges, std::span<const MerkleCap> initial_caps,
-                              const FriProof& proof, const FriParams& params);
+                              const FriProof& proof, const FriRoundSource& rounds, const FriParams& params);
 
 }  // namespace kov::proof

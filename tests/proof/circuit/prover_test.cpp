@@ -102,14 +102,15 @@ TEST(CircuitProof, EveryLengthIsCheckedBeforeItIsUsed) {
     }
 }
 
-/// 45 lookups into 60 squares, which takes several rows of each kind, and one into a second, unordered table.
+/// 45 lookups into 60 squares, which takes several rows of each kind, and one into a second table, which is
+/// unordered and has an input twice.
 struct Lookups {
     Lookups() {
         std::vector<LookupTable::Entry> squares;
         for (std::uint16_t i = 0; i < 60; ++i) squares.push_back({i, static_cast<std::uint16_t>(i * i)});
         CircuitBuilder builder(light_config());
         builder.add_lookup_table(LookupTable(squares));
-        builder.add_lookup_table(LookupTable({{0, 5}, {1, 6}, {9, 2}}));
+        builder.add_lookup_table(LookupTable({{0, 5}, {1, 6}, {9, 2}, {9, 7}}));
         for (std::uint64_t i = 0; i < 46; ++i) {
             last_input = builder.add_virtual_target();
             inputs[last_input] = Fp(i < 45 ? 20 + i % 40 : 9);
@@ -147,7 +148,21 @@ TEST(Lookups, AFalsePairIsRefusedEvenWhenTheTableRowsAgree) {
     Fp& listed = claim.trace.at(LookupTableGate::wire_output(2), l.circuit.prover_only.lookup_rows[1].first_lut_gate);
     ASSERT_EQ(listed, Fp(2));
     listed = Fp(3);
+    claim.trace.at(LookupTableGate::wire_multiplicity(2), l.circuit.prover_only.lookup_rows[1].first_lut_gate) = Fp(1);
     EXPECT_EQ(claim.verdict(), BROKEN_IDENTITY);
+}
+
+TEST(Lookups, TheZerosAfterATableAreNoPairOfIt) {
+    Lookups l;
+    l.inputs[l.last_input] = l.inputs[l.outputs[45]] = Fp();
+    Claim claim(l.circuit, test::force_witness(l.circuit, l.inputs));
+    const std::size_t row = l.circuit.prover_only.lookup_rows[1].last_lut_gate;
+    for (const std::size_t slot : {4, 25}) {
+        Fp& multiplicity = claim.trace.at(LookupTableGate::wire_multiplicity(slot), row);
+        multiplicity = Fp(1);
+        EXPECT_EQ(claim.verdict(), BROKEN_IDENTITY);
+        multiplicity = Fp();
+    }
 }
 
 TEST(Lookups, TheRunningSumCannotStartFromAChosenValue) {

@@ -20,7 +20,8 @@ struct Opening {
     FriChallenges challenges;
 
     std::string verdict() const {
-        const Result<void> result = verify_fri_proof(instance, values, challenges, caps, proof, params);
+        const Result<void> result =
+            verify_fri_proof(instance, values, challenges, caps, proof, query_rounds_of(proof), params);
         return result ? "accepted" : result.error().message();
     }
 };
