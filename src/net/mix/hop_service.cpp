@@ -16,14 +16,14 @@ constexpr std::chrono::milliseconds ACCEPT_RETRY{100};
 Result<std::unique_ptr<MixHopService>> MixHopService::start(std::string_view address, MixKeyRing ring,
                                                             MixHopOptions options) {
     platform::TcpListener listener = KOV_TRY(prefixed(platform::TcpListener::bind(address), "bind {}", address));
-    std::unique_ptr<MixHopService> hop(new MixHopService(std::move(listener), std::move(ring), std::move(options)));
+    auto hop = std::make_unique<MixHopService>(Unstarted{}, std::move(listener), std::move(ring), std::move(options));
     KOV_TRY(hop->run_on_thread(&MixHopService::mix_link_flusher));
     KOV_TRY(hop->run_on_thread(&MixHopService::mix_accept_loop));
     if (hop->options_.data) KOV_TRY(hop->run_on_thread(&MixHopService::mix_cover_generator));
     return hop;
 }
 
-MixHopService::MixHopService(platform::TcpListener listener, MixKeyRing ring, MixHopOptions options)
+MixHopService::MixHopService(Unstarted, platform::TcpListener listener, MixKeyRing ring, MixHopOptions options)
     : options_(std::move(options)),
       listener_(std::move(listener)),
       bound_address_(listener_.local_address().text()),

@@ -37,16 +37,18 @@ struct MixHopOptions {
 
 /// A running hop. Dropping it ends its threads and loses the packets that it holds.
 class MixHopService {
+    /// Only start() can name this, so there is no hop without its threads.
+    struct Unstarted {};
+
 public:
     static Result<std::unique_ptr<MixHopService>> start(std::string_view address, MixKeyRing ring,
                                                         MixHopOptions options);
+    MixHopService(Unstarted, platform::TcpListener listener, MixKeyRing ring, MixHopOptions options);
 
     const std::string& bound_address() const { return bound_address_; }
     const MixHopCounters& counters() const { return counters_; }
 
 private:
-    MixHopService(platform::TcpListener listener, MixKeyRing ring, MixHopOptions options);
-
     Result<void> run_on_thread(void (MixHopService::*loop)(const std::stop_token&));
     void mix_link_flusher(const std::stop_token& stop);
     void mix_accept_loop(const std::stop_token& stop);
