@@ -1,6 +1,7 @@
 #include "wallet/text/inbox.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "base/parallel.h"
 #include "node/text_batch.h"
@@ -12,8 +13,9 @@
 namespace kov::wallet {
 namespace {
 
-/// Enough that few threads idle at the end of a round, and few enough that a run of videos fits in memory.
-constexpr std::size_t TEXTS_PER_WORKER = 8;
+/// Threads wait for each other at the end of a round, so rounds are long; but a run of videos must fit in memory.
+constexpr std::size_t ROUND_TEXTS = 1'024;
+constexpr std::size_t ROUND_ATTACHMENT_BYTES = 64 << 20;
 
 struct TriedText {
     std::optional<types::SealedText> text;
@@ -21,11 +23,28 @@ struct TriedText {
 };
 
 TriedText try_text(const node::NodeState& node, const WalletKeyMaterial& material, const types::SealedText& entry) {
-    if (node.tombs.contains(entry.bind)) return {};
-    TriedText tried{node::text_with_body(node, entry), std::nullopt};
+    TriedText tried;
+    if (!node.tombs.contains(entry.bind)) tried.text = node::text_with_body(node, entry);
+    if (!tried.text) return tried;
     // The body was hashed as it was read, and the stamp of the bare entry covers that hash.
-    if (tried.text && types::check_text_stamp(entry)) tried.opened = open_stamped_text(material, *tried.text);
+    if (types::check_text_stamp(entry)) tried.opened = open_stamped_text(material, *tried.text);
+    if (!session_cell_tag(tried.text->enc.ciphertext)) tried.text->enc.ciphertext = Bytes();
     return tried;
+}
+
+/// The outcomes of as many entries from the front as fit in a round, and of one at least.
+std::vector<TriedText> try_round(const node::NodeState& node, const WalletKeyMaterial& material,
+                                 std::span<const types::SealedText> entries) {
+    std::vector<std::optional<TriedText>> slots(std::min(entries.size(), ROUND_TEXTS));
+    std::atomic<std::size_t> held_bytes = 0;
+    parallel_for(slots.size(), [&](std::size_t index) {
+        if (index > 0 && held_bytes > ROUND_ATTACHMENT_BYTES) return;
+        const auto& opened = slots[index].emplace(try_text(node, material, entries[index])).opened;
+        if (opened) held_bytes += opened->picture.size() + opened->video.size() + opened->file.size();
+    });
+    std::vector<TriedText> round;
+    for (auto slot = slots.begin(); slot != slots.end() && *slot; ++slot) round.push_back(std::move(**slot));
+    return round;
 }
 
 Result<void> send_replies(node::NodeState& node, std::vector<OutgoingText> replies) {
@@ -43,8 +62,7 @@ Result<void> send_replies(node::NodeState& node, std::vector<OutgoingText> repli
 void read_texts(const node::NodeState& node, const WalletKeyMaterial& material,
                 std::span<const types::SealedText> entries, const TextReader& read) {
     while (!entries.empty()) {
-        std::vector<TriedText> round(std::min(entries.size(), TEXTS_PER_WORKER * worker_count()));
-        parallel_for(round.size(), [&](std::size_t index) { round[index] = try_text(node, material, entries[index]); });
+        const std::vector<TriedText> round = try_round(node, material, entries);
         for (const auto& [text, opened] : round) {
             if (text) read(*text, opened ? &*opened : nullptr);
         }

@@ -12,10 +12,10 @@
 /// Finding a wallet's texts in the chain. A text does not say whom it is for, so every one has to be tried.
 namespace kov::wallet {
 
-/// `opened` is null for a text that the keys do not open.
+/// `text` has its ciphertext only if that is a chat cell. `opened` is null for a text that the keys do not open.
 using TextReader = std::function<void(const types::SealedText& text, const OpenedText* opened)>;
 
-/// Tries the entries on all cores, holding only a few bodies at a time. `read` gets each text whose body this folder
+/// Tries the entries on all cores, in bounded memory. `read` gets each text whose body this folder
 /// has, in order and on the caller's thread.
 void read_texts(const node::NodeState& node, const WalletKeyMaterial& material,
                 std::span<const types::SealedText> entries, const TextReader& read);
