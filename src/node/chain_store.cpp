@@ -94,8 +94,9 @@ Result<void> ChainStore::update_view(ChainView& view, std::uint64_t& generation)
     return {};
 }
 
-AdmissionRules ChainStore::rules_for_new_blocks() const {
-    return AdmissionRules::for_new_blocks(net_, read_traffic_caps(data_), read_media_fee_schedule(data_));
+AdmissionRules ChainStore::rules_for(const HashedBlock& new_block) const {
+    return AdmissionRules::for_new_blocks(net_, read_caps_for_block(data_, new_block.height()),
+                                          read_media_fee_schedule(data_));
 }
 
 bool ChainStore::extends_tip(const HashedBlock& block) const {
@@ -106,7 +107,7 @@ bool ChainStore::extends_tip(const HashedBlock& block) const {
 Result<bool> ChainStore::try_extend(const SharedBlock& block) {
     KOV_TRY(catch_up());
     if (!extends_tip(*block)) return false;
-    KOV_TRY(view_.check(*block, rules_for_new_blocks(), clock_.now()));
+    KOV_TRY(view_.check(*block, rules_for(*block), clock_.now()));
 
     const ChainLock lock = KOV_TRY(lock_chain_files(data_));
     KOV_TRY(catch_up(&lock));
@@ -147,9 +148,8 @@ Result<std::size_t> ChainStore::extend_by_run(std::span<const SharedBlock> block
 
     const std::uint64_t saved = view_.height();
     ScopeExit take_back([&] { view_.rewind(saved); });
-    const AdmissionRules rules = rules_for_new_blocks();
     for (const SharedBlock& block : blocks) {
-        if (!extends_tip(*block) || !view_.check(*block, rules, clock_.now())) break;
+        if (!extends_tip(*block) || !view_.check(*block, rules_for(*block), clock_.now())) break;
         auto entries_only = store_bodies_of(block);
         if (!entries_only) break;
         view_.advance(*std::move(entries_only));
@@ -191,22 +191,21 @@ Result<bool> ChainStore::retract_tip(const types::BlockId& id) {
     return true;
 }
 
-Result<bool> ChainStore::rewrite_texts(const std::function<bool(types::SealedText&)>& edit) {
+Result<void> ChainStore::rewrite_texts(const std::function<bool(types::SealedText&)>& edit) {
     const std::scoped_lock guard(mutex_);
     const ChainLock lock = KOV_TRY(lock_chain_files(data_));
     KOV_TRY(catch_up(&lock));
     ChainView edited = view_;
     bool any_changed = false;
     for (const SharedBlock& stored : view_.blocks()) {
-        if (stored->block().texts.empty()) continue;
+        if (stored->block().texts.empty() || all_zero(stored->block().text_root)) continue;
         types::Block block = stored->block();
         bool changed = false;
         for (types::SealedText& text : block.texts) changed |= edit(text);
-        if (changed && !edited.replace(share_block(std::move(block)))) return false;
+        if (changed) KOV_TRY(edited.replace(share_block(std::move(block))));
         any_changed |= changed;
     }
-    if (any_changed) KOV_TRY(replace_stored_chain(lock, std::move(edited)));
-    return true;
+    return any_changed ? replace_stored_chain(lock, std::move(edited)) : Result<void>{};
 }
 
 std::optional<types::TrafficSchedule> ChainStore::traffic_schedule() {

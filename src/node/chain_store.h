@@ -52,12 +52,12 @@ public:
     /// Takes the tip off the chain if it is the block `id`, and tells whether it was.
     Result<bool> retract_tip(const types::BlockId& id);
 
-    /// Lets `edit` change the texts that stored blocks carry, and saves the chain if it returned true for any. Gives
-    /// false, and changes nothing, when that would change the id of a block.
-    Result<bool> rewrite_texts(const std::function<bool(types::SealedText&)>& edit);
+    /// Lets `edit` take ciphertexts out of the texts that stored blocks carry, or put them back, and saves the chain if
+    /// it returned true for any. It never sees a block without a text root, whose id covers the ciphertexts.
+    Result<void> rewrite_texts(const std::function<bool(types::SealedText&)>& edit);
 
 private:
-    /// A branch that has passed admission, and the main chain that it was judged against.
+    /// A branch, a copy of the main chain to try it on, and what that chain was at the time.
     struct ForkTrial {
         ForkChoice choice;
         ChainView chain;
@@ -78,9 +78,10 @@ private:
     Result<void> receive_side_block(const SharedBlock& block);
     Result<void> switch_to_best_fork();
     Result<std::optional<ForkTrial>> choose_best_fork();
+    Result<void> try_branch(ForkTrial& trial);
     Result<void> switch_to(ForkTrial trial);
 
-    AdmissionRules rules_for_new_blocks() const;
+    AdmissionRules rules_for(const HashedBlock& new_block) const;
     Result<SharedBlock> store_bodies_of(const SharedBlock& block);
     LiveTextMap live_texts();
     bool wants_body(const LiveTextMap& texts, const LiveText& text) const;

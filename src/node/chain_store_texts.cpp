@@ -67,7 +67,13 @@ Result<std::uint64_t> ChainStore::store_texts(std::vector<types::SealedText> del
 }
 
 std::optional<std::vector<types::SealedText>> ChainStore::text_pack(const types::Digest& root) {
-    return text_store_.load_pack(root);
+    if (auto pack = text_store_.load_pack(root)) return pack;
+    // A relay can take the first pack out of a block, and whoever got that copy then asks for it like any other.
+    for (const SharedBlock& stored : blocks_from_height(0, NO_LIMIT)) {
+        const types::Block& block = stored->block();
+        if (!block.texts.empty() && !block.text_packs.empty() && block.text_packs.front() == root) return block.texts;
+    }
+    return std::nullopt;
 }
 
 Result<void> ChainStore::store_text_pack(const types::Digest& root, std::vector<types::SealedText> entries) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "node/chain_store.h"
+#include "node/consensus/verified.h"
 #include "node/store/ledger_file.h"
 #include "node/store/text_files.h"
 
@@ -53,7 +54,8 @@ Result<void> ChainStore::receive_side_block(const SharedBlock& block) {
     if (!types::check_block_text_root(block->block())) return fail("text root does not match the entries");
     // The bodies are only checked here. They stay in the block, and reach the disk if its branch wins.
     std::vector<types::SealedText> texts = block->block().texts;
-    KOV_TRY(detach_checked_text_bodies(texts));
+    const std::vector<types::SealedText> bodies = KOV_TRY(detach_checked_text_bodies(texts));
+    for (const types::SealedText& body : bodies) KOV_TRY(text_store_.check_body_size(body));
     KOV_TRY(check_side_block(*block));
 
     std::unique_lock guard(mutex_);
@@ -67,17 +69,8 @@ Result<void> ChainStore::switch_to_best_fork() {
     for (int pass = 0; pass < FORK_SWITCH_PASSES; ++pass) {
         std::optional<ForkTrial> trial = KOV_TRY(choose_best_fork());
         if (!trial) break;
-        const ForkChoice& fork = trial->choice;
-        const auto tried =
-            trial->chain.switch_branch(fork.fork_height, fork.branch, rules_for_new_blocks(), clock_.now());
-        if (tried) {
-            KOV_TRY(switch_to(*std::move(trial)));
-            verdict = {};
-        } else {
-            const std::scoped_lock guard(mutex_);
-            side_pool_.remove(fork.tip);
-            verdict = fail(tried.error());
-        }
+        verdict = try_branch(*trial);
+        if (verdict) KOV_TRY(switch_to(*std::move(trial)));
     }
     return verdict;
 }
@@ -89,6 +82,21 @@ Result<std::optional<ChainStore::ForkTrial>> ChainStore::choose_best_fork() {
     std::optional<ForkChoice> choice = choose_fork(side_pool_, view_.blocks());
     if (!choice) return std::nullopt;
     return std::optional(ForkTrial{*std::move(choice), view_, view_.tip_id(), generation_});
+}
+
+/// The refused block leaves the pool, wherever in the branch it stands. An id does not cover all of a block, so a
+/// spoiled copy that stayed would keep the sound one out, and with it every branch that runs through it.
+Result<void> ChainStore::try_branch(ForkTrial& trial) {
+    preverify_blocks(trial.choice.branch);
+    trial.chain.rewind(trial.choice.fork_height);
+    for (const SharedBlock& block : trial.choice.branch) {
+        const Result<void> admitted = trial.chain.append(block, rules_for(*block), clock_.now());
+        if (admitted) continue;
+        const std::scoped_lock guard(mutex_);
+        side_pool_.remove(block->id());
+        return admitted;
+    }
+    return {};
 }
 
 /// Everything that the new chain needs is on disk before the one rename that makes it the chain, and is harmless to

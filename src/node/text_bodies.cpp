@@ -21,6 +21,7 @@ void fill_from_body(types::SealedText& text, types::SealedText body) {
 std::map<types::TextBind, types::SealedText> bodies_of_hollow_texts(const NodeState& node) {
     std::map<types::TextBind, types::SealedText> bodies;
     for (const SharedBlock& block : node.view.blocks()) {
+        if (all_zero(block->block().text_root)) continue;
         for (const types::SealedText& text : block->block().texts) {
             if (!is_hollow(text) || node.tombs.contains(text.bind)) continue;
             auto body = node.text_store().load_body(text.bind);
@@ -63,13 +64,12 @@ std::vector<types::SealedText> collect_chain_texts_with_bodies(const NodeState& 
 Result<void> restore_chain_text_bodies(NodeState& node) {
     const std::map<types::TextBind, types::SealedText> bodies = bodies_of_hollow_texts(node);
     if (bodies.empty()) return {};
-    const bool restored = KOV_TRY(as_consensus(node.chain_store->rewrite_texts([&](types::SealedText& text) {
+    KOV_TRY(as_consensus(node.chain_store->rewrite_texts([&](types::SealedText& text) {
         const auto body = bodies.find(text.bind);
         if (!is_hollow(text) || body == bodies.end()) return false;
         fill_from_body(text, body->second);
         return true;
     })));
-    if (!restored) return {};
     for (const auto& [bind, body] : bodies) node.text_store().shred_body(bind);
     ignore_failure(node.text_store().save_index());
     return resync_from_store(node);

@@ -30,9 +30,11 @@ void for_each_known_text(const NodeState& node, const std::function<void(const t
 
 enum class DropVerdict : std::uint8_t { UnknownText, WrongToken, Valid };
 
-/// One verdict for each drop, from one walk. Where several texts share a bind, the token must open them all.
+/// One verdict for each drop, from one walk. Where several texts share a bind, the token must open them all. A relay
+/// can slip texts without a body hash into a block, so those have a say only where no other text has the bind.
 std::vector<DropVerdict> judge_drops(const NodeState& node, std::span<const types::TextDrop> drops) {
     std::vector<DropVerdict> verdicts(drops.size(), DropVerdict::UnknownText);
+    std::vector<DropVerdict> by_inline_texts = verdicts;
     std::multimap<types::TextBind, std::size_t> open;
     for (std::size_t index = 0; index < drops.size(); ++index) {
         if (node.tombs.contains(drops[index].bind)) {
@@ -44,24 +46,33 @@ std::vector<DropVerdict> judge_drops(const NodeState& node, std::span<const type
     if (open.empty()) return verdicts;
     for_each_known_text(node, [&](const types::SealedText& text) {
         for (auto [at, end] = open.equal_range(text.bind); at != end; ++at) {
-            DropVerdict& verdict = verdicts[at->second];
+            DropVerdict& verdict = (types::has_body_hash(text) ? verdicts : by_inline_texts)[at->second];
             const bool opens = verdict != DropVerdict::WrongToken && drop_opens_text(drops[at->second], text);
             verdict = opens ? DropVerdict::Valid : DropVerdict::WrongToken;
         }
     });
+    for (std::size_t index = 0; index < drops.size(); ++index) {
+        if (verdicts[index] == DropVerdict::UnknownText) verdicts[index] = by_inline_texts[index];
+    }
     return verdicts;
 }
 
+bool any_lies_in_a_block(const ChainView& chain, const TextTest& is_doomed) {
+    const auto is_held = [&](const types::SealedText& text) { return !text.enc.ciphertext.empty() && is_doomed(text); };
+    return std::ranges::any_of(chain.blocks(), [&](const SharedBlock& stored) {
+        return !all_zero(stored->block().text_root) && std::ranges::any_of(stored->block().texts, is_held);
+    });
+}
+
 /// Empties the doomed texts that lie whole inside stored blocks, and counts them.
-Result<std::uint64_t> hollow_stored_texts(NodeState& node, const TextTest& is_doomed, std::string_view action) {
+Result<std::uint64_t> hollow_stored_texts(NodeState& node, const TextTest& is_doomed) {
     std::uint64_t count = 0;
-    const bool kept_ids = KOV_TRY(as_consensus(node.chain_store->rewrite_texts([&](types::SealedText& text) {
+    KOV_TRY(as_consensus(node.chain_store->rewrite_texts([&](types::SealedText& text) {
         if (text.enc.ciphertext.empty() || !is_doomed(text)) return false;
         shred_sealed_text_ciphertext(text);
         ++count;
         return true;
     })));
-    if (!kept_ids) return fail(text_error(fmt::format("{} would change the block", action)));
     KOV_TRY(resync_from_store(node));
     return count;
 }
@@ -73,23 +84,16 @@ std::uint64_t shred_bodies(TextStore& store, std::span<const types::TextBind> bi
     return count;
 }
 
-/// Destroys the ciphertexts of the doomed texts, and counts those of the chain. The tombstones come last: until they
-/// are on disk, the next opening finds the same texts doomed and finishes what a kill left undone.
-Result<std::uint64_t> destroy_texts(NodeState& node, const TextTest& is_doomed, std::string_view action) {
-    std::set<types::TextBind> doomed;
-    bool lies_in_a_block = false;
-    for_each_text_in_chain(node, [&](const types::SealedText& text) {
-        if (!is_doomed(text)) return;
-        lies_in_a_block |= !text.enc.ciphertext.empty();
-        if (!node.tombs.contains(text.bind)) doomed.insert(text.bind);
-    });
-    for (const types::SealedText& text : node.pending_texts) {
-        if (is_doomed(text)) doomed.insert(text.bind);
-    }
+/// Destroys the bodies and queued texts of the `doomed` binds, and the texts inside blocks that `is_doomed` picks. It
+/// counts those of the chain. The tombstones come last: until they are on disk, the next opening finds the same binds
+/// doomed and finishes what a kill left undone.
+Result<std::uint64_t> destroy_texts(NodeState& node, const std::set<types::TextBind>& doomed,
+                                    const TextTest& is_doomed) {
+    const bool lies_in_a_block = any_lies_in_a_block(node.view, is_doomed);
     if (doomed.empty() && !lies_in_a_block) return 0;
 
     std::uint64_t count = 0;
-    if (lies_in_a_block) count += KOV_TRY(hollow_stored_texts(node, is_doomed, action));
+    if (lies_in_a_block) count += KOV_TRY(hollow_stored_texts(node, is_doomed));
     const std::vector binds(doomed.begin(), doomed.end());
     count += shred_bodies(node.text_store(), binds);
     const Result<void> unqueued = change_pending_texts(node, [&](std::vector<types::SealedText>& queue) {
@@ -146,7 +150,7 @@ Result<void> apply_block_drops(NodeState& node, std::span<const types::TextDrop>
         if (verdicts[index] == DropVerdict::Valid && !node.tombs.contains(bind)) dropped.insert(bind);
     }
     if (dropped.empty()) return {};
-    KOV_TRY(destroy_texts(node, [&](const types::SealedText& text) { return dropped.contains(text.bind); }, "drop"));
+    KOV_TRY(destroy_texts(node, dropped, [&](const types::SealedText& text) { return dropped.contains(text.bind); }));
     return {};
 }
 
@@ -160,8 +164,16 @@ Result<void> replay_text_drops(NodeState& node) {
 
 Result<std::uint64_t> prune_expired_texts(NodeState& node, std::uint64_t time) {
     sweep_orphan_bodies(node);
-    return destroy_texts(
-        node, [&](const types::SealedText& text) { return types::text_has_ended(text, time); }, "prune");
+    const auto has_ended = [&](const types::SealedText& text) { return types::text_has_ended(text, time); };
+    std::set<types::TextBind> ended;
+    for_each_text_in_chain(node, [&](const types::SealedText& text) {
+        // One without a body hash may be a relay's work, so it ends alone and takes no other text of its bind along.
+        if (types::has_body_hash(text) && has_ended(text) && !node.tombs.contains(text.bind)) ended.insert(text.bind);
+    });
+    for (const types::SealedText& text : node.pending_texts) {
+        if (has_ended(text)) ended.insert(text.bind);
+    }
+    return destroy_texts(node, ended, has_ended);
 }
 
 Result<std::uint64_t> drop_expired_texts(NodeState& node, std::uint64_t now) {

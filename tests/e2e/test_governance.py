@@ -70,7 +70,7 @@ def test_enough_shares_let_another_machine_seal_for_a_lost_one(kov, tmp_path):
     heir.run("status")
     before = heir.snapshot()
     assert heir.error("sealer", "combine", "absent.json") == "need at least two share files"
-    assert heir.error("sealer", "combine", *shares[:2]) == "consensus: shares do not match"
+    assert heir.error("sealer", "combine", "--files", *shares[:2]) == "consensus: shares do not match"
     assert heir.snapshot() == before
 
     assert heir.run("sealer", "combine", *shares[1:]).out.startswith("SLH restored.")

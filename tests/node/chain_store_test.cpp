@@ -103,6 +103,22 @@ TEST_F(Receiving, AHeavierBranchWithABadBlockIsRefused) {
     EXPECT_EQ(stored_tip(), peer.chain.tip_id());
 }
 
+TEST_F(Receiving, ASpoiledCopyInThePoolDoesNotKeepOutTheBranchOfTheSoundOne) {
+    receive(peer.mine());
+    receive(peer.mine());
+    peer.chain.rewind(1);
+    const std::vector branch{peer.add(with_texts(peer_block(peer), {test::sample_text(1)})), peer.mine(), peer.mine()};
+    Block spoiled = branch[0];
+    spoiled.texts.assign(1, {});
+    spoiled.texts[0].fee_base = 1;
+    ASSERT_EQ(types::block_id_hash(spoiled), types::block_id_hash(branch[0]));
+
+    receive(spoiled);
+    EXPECT_EQ(outcome(store.receive_blocks(branch)), "media fee is missing from this mined block");
+    EXPECT_EQ(outcome(store.receive_blocks(branch)), "ok");
+    EXPECT_EQ(stored_tip(), peer.chain.tip_id());
+}
+
 TEST_F(Receiving, StoresThatRaceOnOneFolderAllEndWithTheWholeChain) {
     std::vector<Block> blocks;
     while (blocks.size() < 24) blocks.push_back(peer.add(peer_block(peer)));
@@ -143,6 +159,28 @@ TEST_F(Receiving, CutCapsBindNewBlocksButNotStoredOnes) {
               "too many texts in this block");
 }
 
+TEST_F(Receiving, ABlockIsNotJudgedByCapsThatCameAfterItOrHaveBeenRaisedSince) {
+    std::uint8_t number = 0;
+    const auto offer_two_texts = [&] {
+        const Block block =
+            with_texts(peer_block(peer), {test::sample_text(number + 1), test::sample_text(number + 2)});
+        number += 2;
+        return outcome(store.receive_block(peer.add(block)));
+    };
+    types::TrafficSchedule schedule;
+    schedule.live.text_batch = 1;
+    schedule.last_activate_at = 1;
+    must(save_traffic_schedule(data, schedule));
+    EXPECT_EQ(offer_two_texts(), "ok");
+
+    schedule.pending = {.live = {}, .activate_at = 2};
+    must(save_traffic_schedule(data, schedule));
+    EXPECT_EQ(offer_two_texts(), "too many texts in this block");
+    peer.chain.rewind(1);
+    receive(peer.add(peer_block(peer)));
+    EXPECT_EQ(offer_two_texts(), "ok");
+}
+
 TEST_F(Receiving, OnlyThePacksAndBodiesThatTheChainWantsAreKept) {
     const types::SealedText carried = test::sample_text(1), packed = test::sample_text(2);
     const types::SealedText ended = text_ending_at(3, peer.origin), stray = test::sample_text(4);
@@ -159,6 +197,7 @@ TEST_F(Receiving, OnlyThePacksAndBodiesThatTheChainWantsAreKept) {
     block.texts[0].sent_at = block.texts[0].keep_secs = 1;
     receive(block);
     EXPECT_THAT(store.missing_text_pack_roots(), ElementsAre(root));
+    EXPECT_EQ(store.text_pack(block.text_packs[0]), std::vector{sealed_text_without_body(carried)});
     must(store.store_text_pack(root, pack));
     EXPECT_THAT(store.missing_text_pack_roots(), IsEmpty());
     EXPECT_THAT(store.kept_text_ids(), ElementsAre(carried.bind, packed.bind));

@@ -6,6 +6,7 @@
 #include "node/governance/sealer_offers.h"
 #include "node/node_files.h"
 #include "node/spend_queue.h"
+#include "node/store/schedule_files.h"
 #include "types/keep.h"
 
 namespace kov::node {
@@ -123,6 +124,54 @@ TEST_F(Committing, AQueuedJoinSurvivesARefusalAndRidesOnTheNextBlock) {
     EXPECT_THAT(open().pending_sealers, ElementsAre(join));
     EXPECT_THAT(mine_block(node)->block().sealer_adds, ElementsAre(join));
     EXPECT_EQ(test::file_text(data / "pending-sealers.json"), "[]");
+}
+
+TEST_F(Committing, ThePickLeavesRoomForTheLargestMintAndSeal) {
+    mine_block(node);
+    const NextBlock next = next_block(node);
+    // The pick trusts the proofs in the pool. These are small, so that it fills its room closely.
+    for (std::uint8_t number = 1; number <= 100; ++number) {
+        Tx spend;
+        spend.mode = next.mode;
+        spend.anchor = next.note_root;
+        spend.seal = test::filled(number);
+        spend.inputs = {{test::filled<types::Nullifier>(number)}};
+        spend.zk_proof.assign(20'000, 0xff);
+        for (const int offset : {0, 100}) {
+            types::Output& output = spend.outputs.emplace_back();
+            output.cm = test::filled<types::NoteCommitment>(static_cast<std::uint8_t>(number + offset));
+            output.enc.ciphertext = {'K', 'O', '3', 0};
+        }
+        must(node.mempool.insert(spend));
+    }
+    types::TrafficSchedule roomy;
+    roomy.live.spend_txs = 100;
+    must(save_traffic_schedule(data, roomy));
+
+    types::Block block = must(build_mined_block(node.view, next, node.net, work_for(next)));
+    std::vector<types::Output>& minted = block.transactions.front().outputs;
+    minted.push_back(minted.front());
+    block.coinbase.push_back(block.coinbase.front());
+    const std::size_t size = test::sealer(1).sealed_with_slh(block)->json_size();
+    EXPECT_LE(size, 7'500'000u);
+    EXPECT_GT(size, 6'500'000u);
+}
+
+TEST_F(Committing, AJoinThatWouldOverfillABlockWaitsForTheNext) {
+    mine_block(node);
+    const types::SealerAdd join = test::sealer(1).offer();
+    must(
+        change_pending_sealers(node, [&](auto& joins) { return queue_sealer_join(joins, join, node.view.sealers()); }));
+    const auto crowd = [&](types::Block& block) {
+        types::SealedText text = test::sample_text(1);
+        // A byte of 255 takes four characters.
+        text.enc.ciphertext.resize((7'500'000 - json::compact_size(join)) / 4, 255);
+        types::stamp_sealed_text(text);
+        block = with_texts(block, {text});
+        return Result<void>{};
+    };
+    EXPECT_THAT(must(try_commit_next_block(node, crowd))->block().sealer_adds, IsEmpty());
+    EXPECT_THAT(mine_block(node)->block().sealer_adds, ElementsAre(join));
 }
 
 TEST_F(Committing, NodesThatRaceToSealLoseNoBlockAndShareNoIndex) {

@@ -123,6 +123,31 @@ TEST_F(TextLife, OpeningAppliesAPeersDropsPassesOverBadOnesAndSealsNothing) {
     EXPECT_EQ(reopened.view.height(), 2u);
 }
 
+TEST_F(TextLife, TextsThatARelaySlipsIntoABlockNeitherEndAnotherTextNorBlockItsDrop) {
+    test::BlockMaker& peer = fresh_peer();
+    must(node.chain_store->receive_block(peer.add(with_texts(peer_block(peer), {sample_text(1), sample_text(2)}))));
+    types::Block relayed = peer.add(with_texts(peer_block(peer), {sample_text(3)}));
+    relayed.texts.assign(2, {});
+    relayed.texts[0].bind = sample_text(1).bind;
+    relayed.texts[0].expires_at = 1;
+    relayed.texts[1].bind = sample_text(2).bind;
+    must(node.chain_store->receive_block(relayed));
+    types::Block drops = peer_block(peer);
+    drops.drops = {sample_drop(2)};
+    must(node.chain_store->receive_block(peer.add(drops)));
+    EXPECT_THAT(collect_chain_texts_with_bodies(open()), ElementsAre(sample_text(1)));
+}
+
+TEST_F(TextLife, AStoredTextThatItsBlocksIdCoversStaysAndDoesNotLockTheFolder) {
+    test::BlockMaker& peer = fresh_peer();
+    types::Block oldest_form = with_inline_text(peer_block(peer), text_ending_at(1, 1));
+    oldest_form.text_root = {};
+    oldest_form.drops = {sample_drop(1)};
+    const SharedBlock block = share_block(peer.seal(oldest_form));
+    test::write_chain(data, std::vector{block});
+    EXPECT_EQ(open().view.tip_id(), block->id());
+}
+
 TEST_F(TextLife, ASealerMovesTheChainsClockToEachEndButNeverAheadOfItsOwn) {
     const UnixTime start = clock.now();
     const SealedText first = text_ending_at(1, start + 1'060), second = text_ending_at(2, start + 1'070);

@@ -21,7 +21,7 @@ constexpr Option<Path> OFFER_TO_READ{.name = "file", .help = "The offer that the
 constexpr Option<uint8_t> THRESHOLD{.name = "k", .help = "How many shares it takes to rebuild the seed"};
 constexpr Option<uint8_t> SHARE_COUNT{.name = "n", .help = "How many shares to make"};
 constexpr Option<Path> SHARE_FOLDER{.name = "dir", .help = "Folder for the share files"};
-constexpr Option<std::vector<Path>> SHARE_FILES{.name = "files", .help = "The share files", .form = Form::Plain};
+constexpr Option<std::vector<Path>> SHARE_FILES{.name = "files", .help = "The share files", .form = Form::NamedOrPlain};
 
 Result<void> sealer_list(const Invocation& call) {
     const node::NodeState node = KOV_TRY(open_node(call.data));

@@ -60,10 +60,6 @@ Result<std::uint64_t> media_fee_for_class(const Governor& node, types::MediaKind
     return stored ? media_fee_rate_at(*stored, media, node.height) : 0;
 }
 
-Result<std::uint64_t> media_fee_for_text(const Governor& node, const types::SealedText& text) {
-    return media_fee_for_class(node, media_class(text));
-}
-
 Result<MediaFeeSchedule> change_media_fee_schedule(const Governor& node, const MediaRates& rates) {
     KOV_TRY(check_media_rate_limits(rates));
     const AuthorityLock lock = KOV_TRY(node.authority.lock());

@@ -17,7 +17,6 @@ std::uint64_t media_fee_rate_at(const types::MediaFeeSchedule& schedule, types::
 
 /// The fee at the node's height.
 Result<std::uint64_t> media_fee_for_class(const Governor& node, types::MediaKind media);
-Result<std::uint64_t> media_fee_for_text(const Governor& node, const types::SealedText& text);
 
 /// Seals and saves a change to `rates`, in place of any that is still waiting.
 Result<types::MediaFeeSchedule> change_media_fee_schedule(const Governor& node, const types::MediaRates& rates);

@@ -121,12 +121,13 @@ bool fold_is_due(const ChainFileStamp& stamp, std::span<const SharedBlock> added
            LIST_BYTES_PER_LOG_BYTE * log_len >= stamp.list->size;
 }
 
-/// Checks everything before it writes anything.
+/// The backup is the list before the last rewrite. Only a log that continues it shows that no stored block lies between
+/// the two; without one, falling back would lose blocks and tell nobody. Nothing is written until all is checked.
 Result<LoadedChain> restore_from_backup(const ChainLock& lock, const Error& fault, UnixTime now) {
     auto backup = read_blocks_file(lock.data / BACKUP_FILE);
     if (!backup) return fail(fault);
     auto chain = link_with_log(lock.data, *std::move(backup), now);
-    if (!chain) return fail(fault);
+    if (!chain || chain->stamp.log_blocks == 0) return fail(fault);
     KOV_TRY(rewrite_chain_files(lock.data, chain->stamp, chain->blocks));
     return chain;
 }

@@ -48,7 +48,7 @@ struct ChainLock {
 Result<ChainLock> lock_chain_files(const Path& data);
 
 /// Reads both files. An unfinished last line of the log is passed over. A list that is missing or does not parse is
-/// restored from its backup if the log links to that; any other damage is reported and nothing is changed.
+/// restored from its backup if the log continues that; any other damage is reported and nothing is changed.
 Result<LoadedChain> load_chain_files(const Path& data, UnixTime now);
 Result<LoadedChain> load_chain_files(const ChainLock& lock, UnixTime now);
 

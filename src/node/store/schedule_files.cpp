@@ -1,5 +1,7 @@
 #include "node/store/schedule_files.h"
 
+#include <algorithm>
+
 #include "base/json/json.h"
 #include "node/consensus/limits.h"
 #include "platform/whole_file.h"
@@ -7,6 +9,7 @@
 namespace kov::node {
 
 using types::MediaFeeSchedule;
+using types::TrafficLive;
 using types::TrafficSchedule;
 
 namespace {
@@ -35,15 +38,27 @@ Result<std::optional<MediaFeeSchedule>> read_media_fee_file(const Path& data) {
     return schedule;
 }
 
-types::TrafficLive read_traffic_caps(const std::optional<Path>& data) {
-    if (!data) return LAUNCH_TRAFFIC_CAPS;
-    const auto schedule = read_traffic_schedule_file(*data).value_or(std::nullopt);
+TrafficLive read_traffic_caps(const Path& data) {
+    const auto schedule = read_traffic_schedule_file(data).value_or(std::nullopt);
     return schedule ? schedule->live : LAUNCH_TRAFFIC_CAPS;
 }
 
-types::MediaRates read_media_fee_schedule(const std::optional<Path>& data) {
-    if (!data) return {};
-    const auto schedule = read_schedule<MediaFeeSchedule>(*data, MEDIA_FEES_FILE).value_or(std::nullopt);
+TrafficLive read_caps_for_block(const Path& data, std::uint64_t height) {
+    const auto schedule = read_traffic_schedule_file(data).value_or(std::nullopt);
+    if (!schedule) return LAUNCH_TRAFFIC_CAPS;
+    const auto& pending = schedule->pending;
+    if (height <= (pending ? schedule->last_change_height : schedule->last_activate_at)) return HARD_TRAFFIC_CAPS;
+    TrafficLive caps = schedule->live;
+    if (pending && height > pending->activate_at) {
+        for (const auto cap : {&TrafficLive::spend_txs, &TrafficLive::text_batch, &TrafficLive::packs_per_stamp}) {
+            caps.*cap = std::max(caps.*cap, pending->live.*cap);
+        }
+    }
+    return caps;
+}
+
+types::MediaRates read_media_fee_schedule(const Path& data) {
+    const auto schedule = read_schedule<MediaFeeSchedule>(data, MEDIA_FEES_FILE).value_or(std::nullopt);
     return schedule ? schedule->live : types::MediaRates{};
 }
 

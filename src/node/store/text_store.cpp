@@ -17,7 +17,6 @@ using types::TextBind;
 namespace {
 
 constexpr std::string_view EMPTY_INDEX = "[]";
-constexpr std::uint64_t MEMORY_BODY_LIMIT = 2'200'000;
 
 Path index_path(const Path& data) {
     return data / "text.json";
@@ -83,68 +82,47 @@ TextStore::TextStore(const Path& data) : data_(data) {
 }
 
 void TextStore::migrate_listed_bodies() {
-    const Path index = index_path(*data_);
+    const Path index = index_path(data_);
     const auto listed = read_if_usable<std::vector<SealedText>>(index);
     if (!listed || listed->empty()) return;
     for (const SealedText& body : *listed) {
         // The list is the only copy until every body has its file. The next opening tries again.
-        if (!write_text_body_file(*data_, body)) return;
+        if (!write_text_body_file(data_, body)) return;
     }
     ignore_failure(platform::overwrite_file_in_place(index, bytes_of(EMPTY_INDEX)));
     ignore_failure(platform::write_file_atomic(index, EMPTY_INDEX));
 }
 
-std::uint64_t TextStore::body_limit() const {
-    return data_ ? read_traffic_caps(data_).body_max : MEMORY_BODY_LIMIT;
+Result<void> TextStore::check_body_size(const SealedText& body) const {
+    if (body.enc.ciphertext.empty()) return fail("empty body");
+    if (body.enc.ciphertext.size() > read_traffic_caps(data_).body_max) return fail("body is too large");
+    return {};
 }
 
 Result<bool> TextStore::store_body(const SealedText& body) {
-    if (body.enc.ciphertext.empty()) return fail("empty body");
-    if (body.enc.ciphertext.size() > body_limit()) return fail("body is too large");
-    if (!data_) {
-        const std::lock_guard lock(mutex_);
-        const auto [held, is_new] = bodies_.try_emplace(body.bind, body);
-        if (!is_new && is_same_body(held->second, body)) held->second = body;
-        return is_new;
-    }
+    KOV_TRY(check_body_size(body));
     const bool is_new = !has_body(body.bind);
     if (const auto held = load_body(body.bind); held && !is_same_body(*held, body)) return false;
-    KOV_TRY(write_text_body_file(*data_, body));
+    KOV_TRY(write_text_body_file(data_, body));
     return is_new;
 }
 
 std::optional<SealedText> TextStore::load_body(const TextBind& bind) const {
-    if (data_) return read_if_usable<SealedText>(text_body_path(*data_, bind));
-    const std::lock_guard lock(mutex_);
-    const auto held = bodies_.find(bind);
-    return held == bodies_.end() ? std::nullopt : std::optional(held->second);
+    return read_if_usable<SealedText>(text_body_path(data_, bind));
 }
 
 bool TextStore::has_body(const TextBind& bind) const {
-    if (data_) return platform::path_exists(text_body_path(*data_, bind));
-    const std::lock_guard lock(mutex_);
-    return bodies_.contains(bind);
+    return platform::path_exists(text_body_path(data_, bind));
 }
 
 std::vector<TextBind> TextStore::list_body_binds() const {
     std::vector<TextBind> binds;
-    if (data_) {
-        collect_binds(body_folder(*data_), pack_folder(*data_), binds);
-        return binds;
-    }
-    const std::lock_guard lock(mutex_);
-    for (const auto& [bind, body] : bodies_) binds.push_back(bind);
+    collect_binds(body_folder(data_), pack_folder(data_), binds);
     return binds;
 }
 
 bool TextStore::shred_body(const TextBind& bind) {
-    if (!data_) {
-        const std::lock_guard lock(mutex_);
-        auto held = bodies_.extract(bind);
-        if (held) shred_sealed_text_ciphertext(held.mapped());
-        return !held.empty();
-    }
-    const Path path = text_body_path(*data_, bind);
+    const Path path = text_body_path(data_, bind);
     const bool existed = platform::path_exists(path);
     if (auto body = load_body(bind); body && !body->enc.ciphertext.empty()) {
         const Bytes noise = encrypt_under_random_key(body->enc.ciphertext);
@@ -166,7 +144,7 @@ std::vector<SealedText> TextStore::load_bodies_for_texts(std::span<const SealedT
 std::size_t TextStore::sweep_orphans(const std::function<bool(const TextBind&)>& wanted) {
     std::size_t shredded = 0;
     for (const TextBind& bind : list_body_binds()) {
-        if (wanted(bind) || (data_ && was_just_written(text_body_path(*data_, bind)))) continue;
+        if (wanted(bind) || was_just_written(text_body_path(data_, bind))) continue;
         if (shred_body(bind)) ++shredded;
     }
     return shredded;
@@ -177,7 +155,7 @@ Result<void> TextStore::save_pack(const types::Digest& root, TextPack entries) {
     for (SealedText& entry : entries) {
         if (types::has_body_hash(entry)) entry = types::sealed_text_without_body(entry);
     }
-    if (data_) KOV_TRY(platform::write_file_atomic(text_pack_path(*data_, root), json::to_compact(entries)));
+    KOV_TRY(platform::write_file_atomic(text_pack_path(data_, root), json::to_compact(entries)));
     const std::lock_guard lock(mutex_);
     packs_[root] = std::move(entries);
     return {};
@@ -188,12 +166,12 @@ std::optional<TextPack> TextStore::load_pack(const types::Digest& root) const {
         const std::lock_guard lock(mutex_);
         if (const auto saved = packs_.find(root); saved != packs_.end()) return saved->second;
     }
-    return data_ ? read_if_usable<TextPack>(text_pack_path(*data_, root)) : std::nullopt;
+    return read_if_usable<TextPack>(text_pack_path(data_, root));
 }
 
 Result<void> TextStore::save_index() const {
-    if (!data_ || platform::path_exists(index_path(*data_))) return {};
-    return platform::write_file_atomic(index_path(*data_), EMPTY_INDEX);
+    if (platform::path_exists(index_path(data_))) return {};
+    return platform::write_file_atomic(index_path(data_), EMPTY_INDEX);
 }
 
 }  // namespace kov::node

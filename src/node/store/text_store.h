@@ -25,17 +25,17 @@ inline constexpr std::chrono::minutes ORPHAN_GRACE{30};
 
 /// Keeps the bodies of sealed texts, which blocks name only by their hash, and the text packs.
 ///
-/// In a data folder each body and each pack is one file under "texts", and what cannot be read counts as absent. Any
-/// number of threads and processes may use one store.
+/// Each body and each pack is one file under "texts" in the data folder, and what cannot be read counts as absent.
+/// Any number of threads and processes may use one store.
 class TextStore {
 public:
-    /// A store that lives in memory only.
-    TextStore() = default;
-    /// The store of a data folder. Bodies that an older "text.json" still lists move into files of their own.
+    /// Bodies that an older "text.json" still lists move into files of their own.
     explicit TextStore(const std::filesystem::path& data);
 
+    /// Fails when the body is empty or above the traffic caps.
+    Result<void> check_body_size(const types::SealedText& body) const;
     /// Keeps the whole text under its bind, and tells whether the bind is new. A body gives way only to the same body:
-    /// another one under a known bind is passed over. Fails when the body is empty or above the traffic caps.
+    /// another one under a known bind is passed over. It must pass check_body_size().
     Result<bool> store_body(const types::SealedText& body);
     std::optional<types::SealedText> load_body(const types::TextBind& bind) const;
     bool has_body(const types::TextBind& bind) const;
@@ -62,15 +62,12 @@ public:
 
 private:
     void migrate_listed_bodies();
-    std::uint64_t body_limit() const;
 
-    std::optional<std::filesystem::path> data_;
+    const std::filesystem::path data_;
     std::atomic<bool> orphan_sweep_done_ = false;
 
-    /// Guards both maps, and is never held over a file operation.
+    /// Guards `packs_`, and is never held over a file operation.
     mutable std::mutex mutex_;
-    /// Used only without a folder.
-    std::map<types::TextBind, types::SealedText> bodies_;
     /// The packs that this process has saved.
     std::map<types::Digest, TextPack> packs_;
 };

@@ -139,6 +139,9 @@ TEST_F(ChainFiles, DamageIsReportedAndNothingIsChanged) {
         {"[\xff", {}, {}, "blocks.json will not load: stream did not contain valid UTF-8"},
         {"?", text_of_block(b[3]) + "\n", list_text({b[0]}),
          "blocks.json will not load: expected value at line 1 column 1"},
+        {"?", {}, list_text({b[0]}), "blocks.json will not load: expected value at line 1 column 1"},
+        {"?", "", list_text({b[0]}), "blocks.json will not load: expected value at line 1 column 1"},
+        {{}, "{\"torn", list_text({b[0]}), "blocks.json.log is here but blocks.json is not"},
     };
     for (const auto& [list, log, backup, error] : cases) {
         must(platform::remove_tree(data));
@@ -162,6 +165,12 @@ TEST_F(ChainFiles, ADamagedOrMissingListComesBackFromABackupThatTheLogLinksTo) {
         EXPECT_EQ(file_text(data / "blocks.json"), list_text(b));
         EXPECT_EQ(file_text(data / "blocks.json.bak") == "[{", !missing);
     }
+}
+
+TEST_F(ChainFiles, AListThatIsLostRightAfterAFoldIsNotTakenForAnEmptyOrOlderChain) {
+    put("blocks.json.bak", list_text(linked({}, 2)));
+    EXPECT_THAT(outcome(load_chain_files(data, NOW)), testing::StartsWith("blocks.json will not load: "));
+    EXPECT_FALSE(has("blocks.json"));
 }
 
 TEST_F(ChainFiles, AnotherWritersBlocksAreNoticedAndNeverOverwritten) {

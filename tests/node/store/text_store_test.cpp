@@ -49,22 +49,19 @@ SharedBlock block_at(std::uint64_t time, TextPack texts, const TextPack& pack = 
 
 TEST(TextStore, KeepsABodyUntilItIsShreddedAndNeverSwapsItForAnother) {
     const TempFolder folder;
-    TextStore in_memory;
-    TextStore on_disk(folder.path());
-    for (TextStore* store : {&in_memory, &on_disk}) {
-        SealedText body = sample_text(1);
-        EXPECT_TRUE(must(store->store_body(body)));
-        body.sent_at = 5;
-        EXPECT_FALSE(must(store->store_body(body)));
-        SealedText impostor = sample_text(2);
-        impostor.bind = body.bind;
-        EXPECT_FALSE(must(store->store_body(impostor)));
-        EXPECT_EQ(store->load_bodies_for_texts(std::vector{entry(2), entry(1)}), std::vector{body});
+    TextStore store(folder.path());
+    SealedText body = sample_text(1);
+    EXPECT_TRUE(must(store.store_body(body)));
+    body.sent_at = 5;
+    EXPECT_FALSE(must(store.store_body(body)));
+    SealedText impostor = sample_text(2);
+    impostor.bind = body.bind;
+    EXPECT_FALSE(must(store.store_body(impostor)));
+    EXPECT_EQ(store.load_bodies_for_texts(std::vector{entry(2), entry(1)}), std::vector{body});
 
-        EXPECT_TRUE(store->shred_body(body.bind));
-        EXPECT_FALSE(store->has_body(body.bind));
-        EXPECT_FALSE(store->shred_body(body.bind));
-    }
+    EXPECT_TRUE(store.shred_body(body.bind));
+    EXPECT_FALSE(store.has_body(body.bind));
+    EXPECT_FALSE(store.shred_body(body.bind));
 }
 
 TEST(TextStore, BoundsABodyByTheFoldersCaps) {
@@ -76,7 +73,6 @@ TEST(TextStore, BoundsABodyByTheFoldersCaps) {
     schedule.live.body_max = 4'000'001;
     must(save_traffic_schedule(folder.path(), schedule));
     EXPECT_EQ(outcome(store.store_body(text_of_size(4'000'001))), "ok");
-    EXPECT_EQ(outcome(TextStore().store_body(text_of_size(2'200'001))), "body is too large");
 }
 
 TEST(TextStore, ADamagedBodyIsAbsentAndCanBeStoredAgain) {
@@ -142,7 +138,8 @@ TEST(Shredding, DestroysTheContentWhereItLiesAndTakesTheLeftoversAlong) {
 }
 
 TEST(ChainTexts, TheLiveMapCoversPacksAndTakesOnlyDropsWhoseTokenFits) {
-    TextStore store;
+    const TempFolder folder;
+    TextStore store(folder.path());
     const TextPack pack{entry(2), entry(3)};
     must(store.save_pack(types::text_root_v2(pack), pack));
     types::TextDrop wrong_token = sample_drop(1);
@@ -161,7 +158,8 @@ TEST(ChainTexts, TheLiveMapCoversPacksAndTakesOnlyDropsWhoseTokenFits) {
 }
 
 TEST(ChainTexts, ReceivedBodiesAreCheckedAndARelaysTimesIgnored) {
-    TextStore store;
+    const TempFolder folder;
+    TextStore store(folder.path());
     std::vector texts{sample_text(1), entry(2), sample_text(3)};
     for (SealedText& text : texts) text.sent_at = text.keep_secs = 1;
     texts[2].enc.ciphertext.push_back(0);
@@ -188,7 +186,8 @@ TEST(StorePolicy, AFolderKeepsItsIdUnlessTheFileIsUnusable) {
 }
 
 TEST(StorePolicy, AMiniStoreKeepsTwoDaysByBlockTimeAndThenItsTenth) {
-    TextStore store;
+    const TempFolder folder;
+    TextStore store(folder.path());
     TextPack entries;
     for (std::uint8_t number = 1; number <= 30; ++number) {
         must(store.store_body(sample_text(number)));
