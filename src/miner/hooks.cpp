@@ -8,6 +8,7 @@
 #include "net/link_identity.h"
 #include "net/link_pins.h"
 #include "net/mix/directory.h"
+#include "node/node_state.h"
 #include "platform/file.h"
 #include "vault/app_lock.h"
 #include "vault/hold.h"
@@ -23,8 +24,8 @@ struct ChainFacts {
     bool is_sealer = false;
 };
 
-Result<ChainFacts> facts_with_keys(const Path& data, const wallet::NodeOpener& open_node) {
-    const node::NodeState node = KOV_TRY(open_node(data));
+Result<ChainFacts> facts_with_keys(const Path& data) {
+    const node::NodeState node = KOV_TRY(node::open_node_in_folder(data));
     return ChainFacts{node.view.height(), node.view.sealers().live().size(),
                       node.authority.live_sealer(node.view) != nullptr};
 }
@@ -94,11 +95,11 @@ json::Object mix_section(const Path& data) {
 
 }  // namespace
 
-Result<json::Object> miner_hooks(const Path& data, const wallet::NodeOpener& open_node) {
+Result<json::Object> miner_hooks(const Path& data) {
     const types::MinerConfig config = KOV_TRY(load_miner_config(data));
     const types::Economy economy = KOV_TRY(load_economy(data));
     const bool has_keys = vault::session_app_password() || !vault::app_lock_exists(data);
-    const ChainFacts chain = KOV_TRY(has_keys ? facts_with_keys(data, open_node) : facts_without_keys(data));
+    const ChainFacts chain = KOV_TRY(has_keys ? facts_with_keys(data) : facts_without_keys(data));
     return json::Object{
         {"height", chain.height},
         {"link", link_section(data, has_keys)},

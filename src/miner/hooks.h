@@ -1,7 +1,8 @@
 #pragma once
 
 #include "base/json/value.h"
-#include "wallet/sync.h"
+#include "base/result.h"
+#include "platform/path.h"
 
 namespace kov::miner {
 
@@ -10,6 +11,6 @@ namespace kov::miner {
 ///
 /// It also works behind an app lock without the password. No key is read or made then, so the report shows no link id
 /// and does not know this machine for a sealer.
-Result<json::Object> miner_hooks(const Path& data, const wallet::NodeOpener& open_node);
+Result<json::Object> miner_hooks(const Path& data);
 
 }  // namespace kov::miner

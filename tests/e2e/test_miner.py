@@ -192,6 +192,11 @@ def test_hooks_reports_with_and_without_the_keys(funded):
     assert (report["miner"]["count"], report["miner"]["payout_wallet"]) == (1, "bob")
     assert (report["sealer"]["live"], report["sealer"]["this_machine"], report["mix"]["hops"]) == (1, True, 0)
 
+    spoilt = funded.another("spoilt").fill_from(funded.data)
+    (spoilt.data / "link-pins.json").write_text("{")
+    (spoilt.data / "link-allow.json").mkdir()
+    assert spoilt.json("miner", "hooks")["link"] == report["link"] | {"pins": 0, "distinct_pins": 0}
+
     door = {"KOV_APP_PASS": "door", "KOV_APP_PASS_AGAIN": "door"}
     funded.run("app-lock", "set", env=door)
     assert funded.json("miner", "hooks", env=door) == report

@@ -2,8 +2,6 @@
 
 #include "miner/drain.h"
 #include "mining_test.h"
-#include "net/push.h"
-#include "node/local_commit.h"
 #include "node/text_queue.h"
 #include "platform/whole_file.h"
 #include "support/loopback.h"
@@ -31,11 +29,6 @@ protected:
             {address, {blocks}, [&](const Path& path) { return node::open_node_in_folder(path, {.clock = &clock}); }},
             report);
         EXPECT_EQ(seed.blocks_from_height(seed.tip_height(), 1).at(0)->id(), open().view.tip_id());
-    }
-
-    void seal_empty_block() {
-        node::NodeState texter = open();
-        must(node::try_commit_next_block(texter, [](types::Block&) { return Result<void>(); }));
     }
 
     const test::TempFolder seed_folder;

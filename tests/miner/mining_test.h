@@ -5,6 +5,7 @@
 #include "miner/config.h"
 #include "miner/economy.h"
 #include "miner/solo.h"
+#include "node/local_commit.h"
 #include "node/spend_queue.h"
 #include "support/blocks.h"
 #include "support/chain_maker.h"
@@ -35,6 +36,11 @@ protected:
     void queue_spend_of(std::uint64_t height) {
         node::NodeState payer = open();
         must(node::submit_tx_to_mempool(payer, test::spend_reward(payer.view, node::next_block(payer), height)));
+    }
+
+    void seal_empty_block() {
+        node::NodeState texter = open();
+        must(node::try_commit_next_block(texter, [](types::Block&) { return Result<void>(); }));
     }
 
     /// Runs the action once, when the miner next reports a line that starts so.

@@ -1,6 +1,5 @@
 #include "base/hex.h"
 #include "mining_test.h"
-#include "node/local_commit.h"
 #include "platform/file.h"
 #include "wallet/note.h"
 
@@ -39,16 +38,27 @@ TEST_F(Solo, APaymentSentDuringTheSearchGoesIntoTheNextBlock) {
     EXPECT_EQ(open().mempool.size(), 0u);
 }
 
+/// Lets something happen while the miner waits for its block's time.
+struct EventfulClock final : platform::Clock {
+    EventfulClock(const Clock& clock, std::function<void()> action) : time(clock), event(std::move(action)) {}
+    UnixTime now() const override { return time.now(); }
+    void sleep(std::chrono::milliseconds) const override { event(); }
+
+    const Clock& time;
+    std::function<void()> event;
+};
+
 TEST_F(Solo, ALostHeightCostsNeitherASpendNorASignature) {
     queue_spend_of(1);
-    std::uint64_t signatures = 0;
-    when("FOUND", [&] {
-        node::NodeState texter = open();
-        must(node::try_commit_next_block(texter, [](types::Block&) { return Result<void>(); }));
-        signatures = texter.authority.xmss_index();
-    });
+    const std::uint64_t signatures = node.authority.xmss_index();
+    when("FOUND", [&] { seal_empty_block(); });
     EXPECT_FALSE(must(mine_one_block(node, solo, report)));
-    EXPECT_EQ(open().authority.xmss_index(), signatures);
+
+    const EventfulClock eventful(clock, [&] { seal_empty_block(); });
+    node::NodeState waiting = must(node::open_node_in_folder(data, {.clock = &eventful}));
+    EXPECT_FALSE(must(mine_one_block(waiting, solo, report)));
+
+    EXPECT_EQ(open().authority.xmss_index(), signatures + 2);
     EXPECT_EQ(must(load_miner_config(data)).blocks_found, 0u);
     EXPECT_EQ(mine().transactions.size(), 2u);
 }

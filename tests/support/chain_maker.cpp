@@ -1,10 +1,6 @@
 #include "support/chain_maker.h"
 
-#include <atomic>
-#include <limits>
-
-#include "base/parallel.h"
-#include "hash/blake2s.h"
+#include "miner/nonce_search.h"
 #include "node/consensus/emission.h"
 #include "node/spend_queue.h"
 #include "support/fakes.h"
@@ -16,31 +12,13 @@
 namespace kov::test {
 namespace {
 
-constexpr std::uint64_t NONCES_PER_BATCH = 256;
 constexpr std::uint64_t SPENT_AMOUNT = 1'000'000;
 
 std::uint64_t find_nonce(const types::WorkInput& input, std::uint32_t bits) {
-    constexpr std::uint64_t NOT_FOUND = std::numeric_limits<std::uint64_t>::max();
-    const Bytes prefix = types::miner_work_prefix_v5(input);
-    const std::size_t length = prefix.size() + sizeof(std::uint64_t);
-    std::atomic<std::uint64_t> next_nonce = 0;
-    std::atomic<std::uint64_t> found = NOT_FOUND;
-    parallel_for(worker_count(), [&](std::size_t) {
-        Bytes messages;
-        for (std::uint64_t i = 0; i < NONCES_PER_BATCH; ++i) append(messages, prefix, le_bytes(i));
-        std::vector<Bytes32> digests(NONCES_PER_BATCH);
-        while (found == NOT_FOUND) {
-            const std::uint64_t first = next_nonce.fetch_add(NONCES_PER_BATCH);
-            for (std::uint64_t i = 0, nonce = first; i < NONCES_PER_BATCH; ++i, ++nonce) {
-                std::memcpy(&messages[i * length + prefix.size()], &nonce, sizeof nonce);
-            }
-            hash::blake2s_many(messages, digests);
-            for (std::uint64_t i = 0; i < NONCES_PER_BATCH; ++i) {
-                if (digests[i][0] == 0 && types::leading_zero_bits(digests[i]) >= bits) found = first + i;
-            }
-        }
-    });
-    return found;
+    const miner::NonceSearch search(input, bits);
+    for (std::uint64_t first = 0;; first += search.NONCES_PER_STEP) {
+        if (const auto nonce = search.step(first)) return *nonce;
+    }
 }
 
 }  // namespace

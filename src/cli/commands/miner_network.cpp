@@ -24,7 +24,8 @@ constexpr Option<std::uint64_t> BLOCKS{
 constexpr Option<std::uint32_t> POWER{.name = "power", .fallback = 1, .help = "How many threads search for work"};
 
 Result<void> hooks(const Invocation& call) {
-    print_line(json::to_compact(KOV_TRY(miner::miner_hooks(call.data, open_folder_node))));
+    // Not through open_node(), which would refuse damaged link files that the report only has to count as none.
+    print_line(json::to_compact(KOV_TRY(miner::miner_hooks(call.data))));
     return {};
 }
 
