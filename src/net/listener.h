@@ -13,8 +13,9 @@ namespace kov::net {
 /// sees to that.
 using ConnectionHandler = std::function<void(platform::TcpStream socket, const std::stop_token& stop)>;
 
-/// Runs `handler` for each connection on a thread of its own. One that would be more than `max_sessions`, or gets no
-/// thread, is closed at once. Returns on a stop request or when accepting fails, once every handler has returned.
+/// Runs `handler` for each connection, on as many threads as that takes. One that would be more than `max_sessions`, or
+/// gets no thread, is closed at once. Returns on a stop request or when accepting fails, once every handler has
+/// returned.
 platform::IoResult<void> serve_connections(platform::TcpListener& listener, size_t max_sessions,
                                            const ConnectionHandler& handler, const std::stop_token& stop = {});
 

@@ -54,7 +54,7 @@ struct Recorder {
             ++opened;
             const std::stop_callback on_stop(stop, [&] { link->socket.shut_down(); });
             while (auto message = recv_link_message(*link)) {
-                inbox.add(*std::move(message));
+                inbox.add(to_bytes(*message));
                 if (hangs_up) break;
             }
         }
