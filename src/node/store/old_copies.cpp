@@ -20,11 +20,7 @@ void shred_old_copy(const Path& live, const Path& copy) {
 }
 
 void shred_old_copies(const Path& live) {
-    shred_old_copy(live, platform::sibling_path_with_suffix(live, "bak"));
-    const std::string prefix = path_text(live.filename()) + ".tmp-";
-    for (const Path& entry : platform::list_directory(live.parent_path()).value_or(std::vector<Path>{})) {
-        if (path_text(entry.filename()).starts_with(prefix)) shred_old_copy(live, entry);
-    }
+    for (const Path& copy : leftover_copies(live)) shred_old_copy(live, copy);
 }
 
 }  // namespace kov::node

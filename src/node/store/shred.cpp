@@ -59,14 +59,19 @@ Result<void> shred_file_contents(const Path& path, ByteView replacement) {
     return {};
 }
 
-bool shred_and_remove_file(const Path& path) {
-    destroy(path);
-    destroy(platform::sibling_path_with_suffix(path, "bak"));
+std::vector<Path> leftover_copies(const Path& path) {
+    std::vector<Path> copies{platform::sibling_path_with_suffix(path, "bak")};
     const std::string temporary_prefix = path_text(path.filename()) + ".tmp-";
     const Path folder = path.has_parent_path() ? path.parent_path() : Path(".");
     for (const Path& sibling : platform::list_directory(folder).value_or(std::vector<Path>{})) {
-        if (path_text(sibling.filename()).starts_with(temporary_prefix)) destroy(sibling);
+        if (path_text(sibling.filename()).starts_with(temporary_prefix)) copies.push_back(sibling);
     }
+    return copies;
+}
+
+bool shred_and_remove_file(const Path& path) {
+    destroy(path);
+    for (const Path& copy : leftover_copies(path)) destroy(copy);
     return !platform::path_exists(path);
 }
 

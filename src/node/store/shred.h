@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
 
 #include "base/bytes.h"
 #include "base/result.h"
@@ -16,7 +17,10 @@ Bytes encrypt_under_random_key(ByteView data);
 /// random bytes after it, with random bytes, and with zeros. Leaves it empty.
 Result<void> shred_file_contents(const std::filesystem::path& path, ByteView replacement = {});
 
-/// Shreds and removes a file, with its ".bak" copy and the temporary copies that a killed writer left beside it.
+/// Where older contents of a file may lie: "<path>.bak", and every "<path>.tmp-*" that a killed writer left.
+std::vector<std::filesystem::path> leftover_copies(const std::filesystem::path& path);
+
+/// Shreds and removes a file and its leftover_copies().
 /// True when nothing is left at `path`.
 bool shred_and_remove_file(const std::filesystem::path& path);
 
