@@ -98,9 +98,12 @@ TEST(MixHopAd, AnyChangeSpoilsItEvenAfterItHasPassed) {
 TEST(MixMerge, OnlyALaterWordOfTheSameRootReplacesAnEntry) {
     const MixHopAd held = bare_ad("k", 5, 100);
     const std::pair<MixHopAd, bool> cases[]{
-        {bare_ad("k", 6, 50), true},        {bare_ad("k", 4, 200), false},
-        {bare_ad("k", 5, 101, "z"), true},  {bare_ad("k", 5, 99, "a"), false},
-        {bare_ad("k", 5, 100, "a"), true},  {bare_ad("k", 5, 100, "ma"), false},
+        {bare_ad("k", 6, 50), true},
+        {bare_ad("k", 4, 200), false},
+        {bare_ad("k", 5, 101, "z"), true},
+        {bare_ad("k", 5, 99, "a"), false},
+        {bare_ad("k", 5, 100, "a"), true},
+        {bare_ad("k", 5, 100, "ma"), false},
         {bare_ad("k", 9, 200, "a", "other root"), false},
     };
     for (const auto& [ad, replaces] : cases) {
@@ -150,7 +153,8 @@ TEST_F(MixDirectoryTest, OnlyAnUnaskedMergeReplacesADamagedFile) {
 TEST_F(MixDirectoryTest, TheFirstPublicationMatchesAnIndependentSigner) {
     EXPECT_EQ(must(publish()), 1u);
     // From tests/data/mix/make_samples.py.
-    EXPECT_EQ(to_hex(crypto::sha256(bytes_of(test::file_text(mix_directory_path(data))))), "8aa8175a149c2115ec0dbdcd43b106baab7694878298b542d6ddc442607130e2");
+    EXPECT_EQ(to_hex(crypto::sha256(bytes_of(test::file_text(mix_directory_path(data))))),
+              "8aa8175a149c2115ec0dbdcd43b106baab7694878298b542d6ddc442607130e2");
 }
 
 TEST_F(MixDirectoryTest, NoSequenceNumberSignsTwice) {
@@ -180,7 +184,7 @@ TEST_F(MixDirectoryTest, WritersAtOnceLoseNothing) {
     {
         std::vector<std::jthread> writers;
         for (uint32_t key = 2; key < 6; ++key) {
-            writers.emplace_back([&, key] { add({mix_ad({.key = key, .until = SOON})}); });
+            writers.emplace_back([&, key] { add({mix_ad({.key = key, .until = SOON, .signer = 2})}); });
             writers.emplace_back([&] { must(publish("own")); });
         }
     }
