@@ -134,11 +134,13 @@ private:
         }
     }
 
-    /// A branch that the store refuses is no failure: the local chain just stays.
+    /// A branch that the store refuses is no failure: the local chain just stays. One that it cannot write is.
     Result<void> replay_from_common_block(uint64_t top) {
         for (Batch batch = KOV_TRY(find_common_batch(top)); !batch.empty();) {
             const uint64_t reached = batch.back().header.height;
-            if (!store_.receive_blocks(std::move(batch)) || reached >= seed_height_) break;
+            const Result<void> taken = store_.receive_blocks(std::move(batch));
+            if (!taken && node::is_io_error(taken.error())) return taken;
+            if (!taken || reached >= seed_height_) break;
             // A branch that has not won by now has outgrown the pool, and never will.
             if (reached > store_.tip_height() + node::SIDE_BLOCK_POOL_CAP) break;
             batch = KOV_TRY(ask_for_replay(reached + 1));

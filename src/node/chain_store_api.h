@@ -30,7 +30,8 @@ public:
     virtual std::vector<SharedBlock> blocks_from_height(std::uint64_t from, std::size_t limit) = 0;
 
     /// Stores a block that extends the tip, passes over one that is stored, and pools any other, which may make a
-    /// heavier branch the main chain. Success therefore does not mean that the tip has moved.
+    /// heavier branch the main chain. Success therefore does not mean that the tip has moved. A branch that
+    /// has won but cannot be stored gives an io_error().
     virtual Result<void> receive_block(types::Block block) = 0;
     /// receive_block() for each in turn, up to the first refusal. Those at the front that extend the tip are verified
     /// on all cores and written together.

@@ -5,6 +5,7 @@
 #include "node/chain_store.h"
 #include "node/consensus/verified.h"
 #include "node/store/ledger_file.h"
+#include "node/store/persist_error.h"
 #include "node/store/text_files.h"
 
 namespace kov::node {
@@ -70,7 +71,9 @@ Result<void> ChainStore::switch_to_best_fork() {
         std::optional<ForkTrial> trial = KOV_TRY(choose_best_fork());
         if (!trial) break;
         verdict = try_branch(*trial);
-        if (verdict) KOV_TRY(switch_to(*std::move(trial)));
+        if (!verdict) continue;
+        const Result<void> switched = switch_to(*std::move(trial));
+        if (!switched) return fail(io_error(switched.error().message()));
     }
     return verdict;
 }

@@ -115,6 +115,13 @@ Result<bool> create_file_atomic(const Path& path, ByteView bytes, Access access)
     });
 }
 
+std::vector<Path> temporary_siblings(const Path& path) {
+    const std::string prefix = path_text(path.filename()) + ".tmp-";
+    auto entries = list_directory(path.has_parent_path() ? path.parent_path() : ".").value_or(std::vector<Path>{});
+    std::erase_if(entries, [&](const Path& entry) { return !path_text(entry.filename()).starts_with(prefix); });
+    return entries;
+}
+
 IoResult<void> overwrite_file_in_place(const Path& path, ByteView bytes) {
     const auto info = file_info(path);
     const uint64_t size = std::max<uint64_t>(info ? info->size : 0, bytes.size());

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/secret.h"
 #include "platform/file.h"
@@ -27,6 +28,9 @@ Result<void> write_file_atomic(const Path& path, std::string_view text, Access a
 
 /// As write_file_atomic(), but never replaces: of all who race to create the file, exactly one gets true.
 Result<bool> create_file_atomic(const Path& path, ByteView bytes, Access access = Access::everyone);
+
+/// The "<path>.tmp-*" files: those that killed writers have left, and those of writers still at work.
+std::vector<Path> temporary_siblings(const Path& path);
 
 /// rename_replacing(), tried again while another process holds the target for a moment, and then made durable.
 IoResult<void> publish_file(const Path& from, const Path& to);

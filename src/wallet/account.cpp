@@ -75,6 +75,13 @@ Result<KeystoreFile> write_proven_draft(const Path& draft, const WalletKeys& key
     return stored;
 }
 
+/// What a killed writer has left would go on opening with a password that the owner has given up.
+void shred_stray_keystores(const Path& keystore, const Path& draft) {
+    for (const Path& original : {keystore, draft}) {
+        for (const Path& stray : platform::temporary_siblings(original)) platform::scrub_and_remove_file(stray);
+    }
+}
+
 }  // namespace
 
 Result<CreatedWallet> create_wallet(const Path& data, std::string_view slot, const SecretText& password) {
@@ -122,6 +129,7 @@ Result<WrittenBackup> change_wallet_password(const Path& data, std::string_view 
     WrittenBackup backup = KOV_TRY(make_written_backup(keys.seed, new_password));
 
     const Path draft = platform::sibling_path_with_suffix(keystore, "tmp");
+    shred_stray_keystores(keystore, draft);
     const ScopeExit discard_draft([&draft] { ignore_failure(platform::remove_file(draft)); });
     const KeystoreFile proven = KOV_TRY(write_proven_draft(draft, keys, old_password, new_password));
     KOV_TRY(write_keystore(keystore, proven));

@@ -82,7 +82,7 @@ Result<Authority> Authority::open(const Path& data, const ChainView& chain) {
     if (seen && is_current_form(*seen) && !platform::path_exists(marker_path(data))) {
         authority.take_up(*seen);
         authority.skip_used_indices(chain);
-        if (authority.xmss_index() == seen->xmss_index) return authority;
+        if (authority.xmss_index() == seen->xmss_index && !authority.restore_was_cut_short()) return authority;
     }
 
     // What was seen may be the middle of another process's work.
@@ -121,6 +121,11 @@ Result<void> Authority::create(const ChainView& chain) {
 Result<void> Authority::repair(AuthorityDisk disk, const ChainView& chain) {
     if (!all_zero(disk.xmss_seed)) KOV_TRY(vault::store_node_secret(*data_, vault::AUTHORITY_XMSS, disk.xmss_seed));
     take_up(disk);
+    if (is_current_form(disk) && restore_was_cut_short()) {
+        KOV_TRY(take_up_or_make_slh_key());
+        disk.slh_pk = to_bytes(slh_pk_);
+        KOV_TRY(write_disk(*data_, disk));
+    }
     if (!has_xmss_seed_) return {};
 
     const bool interrupted = platform::path_exists(marker_path(*data_));
@@ -136,6 +141,13 @@ Result<void> Authority::repair(AuthorityDisk disk, const ChainView& chain) {
     KOV_TRY(write_disk(*data_, repaired));
     ignore_failure(platform::remove_file(marker_path(*data_)));
     return {};
+}
+
+/// A restore stores the seed and then announces its key. The public key begins with the last third of its seed, so
+/// this builds no tree.
+bool Authority::restore_was_cut_short() const {
+    const Result<SecretBytes> seed = read_restore_seed();
+    return seed && !starts_with(slh_pk_, ByteView(*seed).last(crypto::SLH_SEED_BYTES / 3));
 }
 
 Result<void> Authority::take_up_or_make_slh_key() {

@@ -73,6 +73,7 @@ private:
     void take_up(const types::AuthorityDisk& disk);
     Result<void> create(const ChainView& chain);
     Result<void> repair(types::AuthorityDisk disk, const ChainView& chain);
+    bool restore_was_cut_short() const;
     Result<void> take_up_or_make_slh_key();
 
     std::optional<std::uint64_t> highest_used_index(const ChainView& chain) const;

@@ -60,6 +60,13 @@ Result<LoadedChain> link_with_log(const Path& data, std::vector<SharedBlock> lis
     return chain;
 }
 
+bool copy_durably(const Path& from, const Path& to) {
+    std::error_code failure;
+    if (!std::filesystem::copy_file(from, to, failure)) return false;
+    auto copy = File::open(to, File::Mode::update);
+    return copy && copy->sync();
+}
+
 /// The old list keeps a second name across the one rename that replaces it, so there is a list at every moment.
 Result<void> write_blocks_file(const Path& data, std::span<const SharedBlock> blocks) {
     const Path list = data / LIST_FILE;
@@ -69,10 +76,9 @@ Result<void> write_blocks_file(const Path& data, std::span<const SharedBlock> bl
         ignore_failure(platform::remove_file(old_list));
     });
     KOV_TRY(write_block_list(data / PART_FILE, blocks));
-    std::error_code no_backup;
-    if (!link_old_copy(list, old_list)) std::filesystem::copy_file(list, old_list, no_backup);
+    const bool has_backup = link_old_copy(list, old_list) || copy_durably(list, old_list);
     KOV_TRY(platform::publish_file(data / PART_FILE, list));
-    if (!no_backup) ignore_failure(platform::rename_replacing(old_list, data / BACKUP_FILE));
+    if (has_backup) ignore_failure(platform::publish_file(old_list, data / BACKUP_FILE));
     return {};
 }
 

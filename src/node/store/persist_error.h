@@ -9,6 +9,7 @@ namespace kov::node {
 
 /// "io: " and the operating system's text.
 Error io_error(std::string_view text);
+bool is_io_error(const Error& error);
 /// "json: " and the reader's text.
 Error format_error(std::string_view text);
 

@@ -5,8 +5,8 @@
 
 #include "base/secret.h"
 #include "crypto/aead.h"
-#include "platform/file.h"
 #include "platform/random.h"
+#include "platform/whole_file.h"
 
 namespace kov::node {
 
@@ -60,12 +60,8 @@ Result<void> shred_file_contents(const Path& path, ByteView replacement) {
 }
 
 std::vector<Path> leftover_copies(const Path& path) {
-    std::vector<Path> copies{platform::sibling_path_with_suffix(path, "bak")};
-    const std::string temporary_prefix = path_text(path.filename()) + ".tmp-";
-    const Path folder = path.has_parent_path() ? path.parent_path() : Path(".");
-    for (const Path& sibling : platform::list_directory(folder).value_or(std::vector<Path>{})) {
-        if (path_text(sibling.filename()).starts_with(temporary_prefix)) copies.push_back(sibling);
-    }
+    std::vector<Path> copies = platform::temporary_siblings(path);
+    copies.push_back(platform::sibling_path_with_suffix(path, "bak"));
     return copies;
 }
 
