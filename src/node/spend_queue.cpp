@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/arithmetic.h"
 #include "base/parallel.h"
 #include "node/consensus/spend_rules.h"
 #include "node/consensus/verified.h"
@@ -113,6 +114,15 @@ Result<std::vector<types::TxId>> submit_txs_to_mempool(NodeState& node, std::vec
 Result<types::TxId> submit_tx_to_mempool(NodeState& node, types::Tx tx) {
     const std::vector<types::TxId> ids = KOV_TRY(submit_txs_to_mempool(node, {std::move(tx)}));
     return ids.front();
+}
+
+std::size_t spend_queue_room(const NodeState& node, const NextBlock& next) {
+    std::size_t blocks = 0;
+    for (std::uint64_t time = next.timestamp; blocks < RECENT_ROOTS_WINDOW && node.view.day_at(time) == next.day_index;
+         time += types::MIN_TEXT_BLOCK_GAP_SECS) {
+        ++blocks;
+    }
+    return saturating_sub(blocks * read_traffic_caps(node.data_dir).spend_txs, node.mempool.size());
 }
 
 std::vector<types::Tx> select_block_spends(const NodeState& node, const NextBlock& next) {

@@ -19,6 +19,9 @@ void load_mempool_json(NodeState& node);
 Result<std::vector<types::TxId>> submit_txs_to_mempool(NodeState& node, std::vector<types::Tx> txs);
 Result<types::TxId> submit_tx_to_mempool(NodeState& node, types::Tx tx);
 
+/// How many more spends made for `next` the chain can carry at best, before their day or their anchor has passed.
+std::size_t spend_queue_room(const NodeState& node, const NextBlock& next);
+
 /// The spends of `node.mempool` for that block: by priority, within the live cap and within the size of a block.
 std::vector<types::Tx> select_block_spends(const NodeState& node, const NextBlock& next);
 /// The same, and records the pick.

@@ -123,9 +123,7 @@ Result<WrittenBackup> change_wallet_password(const Path& data, std::string_view 
     const auto lock = KOV_TRY(lock_slot(keystore.parent_path()));
     const WalletKeys keys = KOV_TRY(open_wallet(data, slot, old_password));
     KOV_TRY(require_password(new_password));
-    if (new_password == old_password) {
-        return fail("new password must be different");
-    }
+    if (new_password == old_password) return fail("new password must be different");
     WrittenBackup backup = KOV_TRY(make_written_backup(keys.seed, new_password));
 
     const Path draft = platform::sibling_path_with_suffix(keystore, "tmp");

@@ -30,6 +30,7 @@ public:
             .day = next_.day_index,
             .rate = node::envelope_rate(next_.mode),
             .rail_left = wallet_.rails().left(),
+            .queue_room = node::spend_queue_room(wallet_.node, next_),
         };
     }
 

@@ -126,8 +126,8 @@ void NoteScanner::scan(const WalletKeyMaterial& material, std::span<const node::
         parallel_for(round.size(), [&](std::size_t i) { opened[i] = try_candidate(material, round[i]); });
         for (std::size_t i = 0; i < round.size(); ++i) {
             if (!opened[i]) continue;
-            if (const auto change = candidates.change.extract(opened[i]->nullifier))
-                mark_spent(*opened[i], change.mapped());
+            const auto change = candidates.change.extract(opened[i]->nullifier);
+            if (change) mark_spent(*opened[i], change.mapped());
             found_by_rank.emplace(round[i].rank, *std::move(opened[i]));
         }
     }

@@ -37,6 +37,7 @@ Result<std::string_view> check_wallet_slot(std::string_view slot) {
     const std::string_view name = trim(slot);
     if (name.empty()) return fail("wallet slot name empty");
     if (!std::ranges::all_of(name, is_slot_character)) return fail("wallet slot must be [A-Za-z0-9_-]");
+    if (platform::is_device_name(name)) return fail("wallet slot must be [A-Za-z0-9_-] and not a device name");
     if (name.size() > MAX_SLOT_BYTES) return fail("wallet slot name too long");
     return name;
 }

@@ -13,7 +13,7 @@ namespace kov::wallet {
 
 inline constexpr std::string_view DEFAULT_SLOT = "default";
 
-/// The trimmed name, if it is 1 to 64 of the characters A-Z, a-z, 0-9, '_' and '-'.
+/// The trimmed name, if it is 1 to 64 of the characters A-Z, a-z, 0-9, '_' and '-', and names no device.
 Result<std::string_view> check_wallet_slot(std::string_view slot);
 
 /// The one spelling under which a slot is recorded and compared, in the mesh registry and the miner's settings too:

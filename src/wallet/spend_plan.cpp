@@ -75,6 +75,7 @@ std::unexpected<Error> only_queued_notes_serve() {
 
 Result<SpendPlan> plan_sweep(const Purse& purse, std::uint64_t limit, std::string_view verb) {
     SpendPlan plan = draw(sources_of(purse, Queued::left_out), limit).plan;
+    plan.resize(std::min(plan.size(), purse.queue_room));
     if (plan.size() > MAX_SWEEP_ROUNDS) return fail("{} --all safety stop after {} rounds", verb, MAX_SWEEP_ROUNDS + 1);
     return plan;
 }
@@ -100,8 +101,8 @@ Result<SpendPlan> plan_send(const Purse& purse, std::uint64_t amount) {
     if (const WalletNote* note = smallest_covering(free, amount)) return plan_single(purse, *note, amount, "send");
 
     Drawn chunks = draw(free, amount);
-    if (chunks.plan.size() > MAX_SEND_CHUNKS) {
-        return fail("send chunk limit ({}). Consolidate notes or send a smaller amount.", MAX_SEND_CHUNKS);
+    if (const std::size_t limit = std::min(MAX_SEND_CHUNKS, purse.queue_room); chunks.plan.size() > limit) {
+        return fail("send chunk limit ({}). Consolidate notes or send a smaller amount.", limit);
     }
     if (chunks.missing == 0) return std::move(chunks.plan);
 

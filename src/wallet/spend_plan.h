@@ -27,6 +27,8 @@ struct Purse {
     std::uint64_t rate = 0;
     /// What the wallet may still send today. Burning is not bound by it.
     std::uint64_t rail_left = 0;
+    /// How many spends can be mined before they lapse. With more chunks, a payment would arrive only in part.
+    std::size_t queue_room = 0;
 };
 
 struct PlannedSpend {
@@ -47,7 +49,7 @@ Result<SpendPlan> plan_send(const Purse& purse, std::uint64_t amount);
 /// Always one spend.
 Result<SpendPlan> plan_burn(const Purse& purse, std::uint64_t amount);
 
-/// All that may be given today, which may be nothing.
+/// All that may be given today and that the queue has room for, which may be nothing.
 Result<SpendPlan> plan_send_all(const Purse& purse);
 Result<SpendPlan> plan_burn_all(const Purse& purse);
 

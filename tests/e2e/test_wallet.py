@@ -42,6 +42,12 @@ def test_the_pinned_phrase_restores_the_pinned_address(kov):
     assert kov.run("wallet", "address").out == restored["payment_address"] + "\n"
 
 
+@pytest.mark.wine_only
+def test_a_device_is_no_slot(kov):
+    for slot in ("nul", " COM1 "):
+        assert kov.error(*wallet(slot, "new")) == "wallet slot must be [A-Za-z0-9_-] and not a device name"
+
+
 def test_a_wallet_from_creation_to_deletion(kov):
     assert kov.run("wallet", "list").out == '{"slots":[]}\n'
     assert kov.error("wallet", "new", "--pass", "") == "need a password"

@@ -63,12 +63,20 @@ TEST_F(Payment, IsMadeForTheDayOfTheNextBlock) {
     while (clock.now() + LONGEST_GAP < ORIGIN + DAY) mine(alice, LONGEST_GAP);
     clock.advance(LONGEST_GAP - 1);
     EXPECT_EQ(send(bob, alice, 100), "this note cannot send that much today: OverCap { allowed: 0, asked: 100 }");
+    EXPECT_EQ(send(alice, bob, 500'000'000), "send chunk limit (8). Consolidate notes or send a smaller amount.")
+        << "the day's last block cannot carry ten chunks";
 
     clock.advance(1);
     ASSERT_EQ(miner.view.tip()->header().day_index, 0);
     EXPECT_EQ(send(bob, alice, 100), "ok");
     mine(alice);
     EXPECT_EQ(balance(bob), 900U);
+}
+
+TEST_F(Payment, TheQueueHasRoomForAHundredBlocksOfSpends) {
+    ASSERT_EQ(send(alice, bob, 1000), "ok");
+    const SyncedWallet wallet = sync(alice);
+    EXPECT_EQ(node::spend_queue_room(wallet.node, node::next_block(wallet.node)), 799U);
 }
 
 TEST_F(Payment, SentWhileABlockIsMinedArrivesWithTheNext) {

@@ -29,7 +29,7 @@ WalletNote received_today(std::uint64_t value) {
 }
 
 Purse purse_of(const Notes& notes, std::uint64_t rate, std::uint64_t rail_left = NO_LIMIT) {
-    return {notes, [](const WalletNote& note) { return note.invoice == "queued"; }, TODAY, rate, rail_left};
+    return {notes, [](const WalletNote& note) { return note.invoice == "queued"; }, TODAY, rate, rail_left, NO_LIMIT};
 }
 
 /// "5 of #1" for a spend of 5 out of the second note; or the refusal.
@@ -122,6 +122,16 @@ TEST(SpendPlan, AllTakesWhatEachNoteMayStillGive) {
     EXPECT_EQ(describe(plan_burn_all(purse_of(notes, RATE_FULL, 0)), notes), "499 of #4, 199 of #1, 8 of #0");
     EXPECT_EQ(test::outcome(plan_burn_all(purse_of(Notes(10'001, {2}), RATE_FULL))),
               "burn --all safety stop after 10001 rounds");
+}
+
+TEST(SpendPlan, HasNoMoreSpendsThanTheChainCanCarryInTime) {
+    const Notes notes{{5}, {7}, {6}};
+    Purse purse = purse_of(notes, RATE_FULL);
+    purse.queue_room = 2;
+    EXPECT_EQ(describe(plan_send(purse, 11), notes), "6 of #1, 5 of #2");
+    EXPECT_EQ(describe(plan_send(purse, 12), notes),
+              "send chunk limit (2). Consolidate notes or send a smaller amount.");
+    EXPECT_EQ(describe(plan_send_all(purse), notes), "6 of #1, 5 of #2");
 }
 
 TEST(Rails, AreATenthOfTheLargerOfBalanceAndSnapshotLessWhatWasSent) {

@@ -1,3 +1,4 @@
+#include "base/filled.h"
 #include "cli/commands/commands.h"
 #include "cli/output.h"
 #include "crypto/xmss.h"
@@ -20,8 +21,7 @@ Result<void> seal_a_note(const wallet::WalletKeyMaterial& receiver) {
 
 /// Returns the commitment of the note that it spent.
 Result<types::NoteCommitment> prove_a_spend(const wallet::WalletKeyMaterial& spender, const types::OwnerTag& receiver) {
-    types::Rho rho;
-    rho.fill(SPENT_RHO_BYTE);
+    const auto rho = filled_with<types::Rho>(SPENT_RHO_BYTE);
     const auto sample = KOV_TRY(spend::sample_spend(spender.spend_sk, rho, receiver));
     const auto proof = KOV_TRY(spend::prove_spend(sample.statement));
     KOV_TRY(spend::verify_spend_proof(proof, sample.expected));

@@ -13,7 +13,7 @@ namespace {
 
 constexpr Option<bool> NO_CONNECT{.name = "no-connect", .help = "Skip mesh.json registration (default: connect)"};
 constexpr Option<SecretText> SEED{
-    .name = "seed", .env = "KOV_WALLET_SEED", .help = "The words that wallet backup printed"};
+    .name = "seed", .env = "KOV_WALLET_SEED", .help = "The 48 words, or the kovphrase1: line"};
 constexpr Option<SecretText> NEW_PASS{.name = "new", .env = "KOV_WALLET_PASS_NEW", .help = "The new wallet password"};
 
 constexpr std::string_view WORDS_NEED_PASSWORD =
