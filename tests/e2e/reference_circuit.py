@@ -1,7 +1,7 @@
 """A second layout of the spend circuit: its rows, constants and copy cycles, with none of the program's code.
 
 The program's verifier key is computed by the program's own builder, so a row or a copy that the builder loses would be
-pinned along with the rest. A proof opens the key's polynomials at a random point; `fixed_columns` says what they must be.
+pinned along with the rest. A proof opens the key's polynomials at a random point, where these must agree with them.
 """
 
 from itertools import count

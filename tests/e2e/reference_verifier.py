@@ -264,7 +264,7 @@ def check_query(proof, opened, index, zeta, at_zeta, alpha, betas):
 
 
 def verify(data, rounds=range(38)):
-    """A valid proof, parsed and with its opening point. Only the given query rounds are checked."""
+    """A valid proof, parsed, and its opening point. Only the given query rounds are checked."""
     proof = Proof(data)
     domain = keccak256(bytes_of([1, 0, 0, 0, 0, 0, 0, 1]))[:25]
     circuit_digest = keccak256(bytes_of(digest_words(CIRCUIT_CAP + [domain]) + [DEGREE_BITS]))[:25]

@@ -68,8 +68,8 @@ Result<void> verify_with_rounds(const ProofWithPublicInputs& proof_with_inputs, 
     WireChallenges wire_challenges = transcript.after_wires(proof.wires_cap);
     const std::vector<Fp> alphas = transcript.after_accumulators(proof.plonk_zs_partial_products_cap);
     const Fp2 zeta = transcript.after_quotient(proof.quotient_polys_cap);
-    const VanishingPlan plan(common, public_inputs_hash, std::move(wire_challenges), alphas);
-    KOV_TRY(check_identity_at_zeta(plan, zeta, proof.openings));
+    KOV_TRY(check_identity_at_zeta(VanishingPlan(common, public_inputs_hash, std::move(wire_challenges), alphas), zeta,
+                                   proof.openings));
 
     const std::vector<FriOpenedValues> opened = opening_set_to_fri_openings(proof.openings);
     const FriChallenges challenges =

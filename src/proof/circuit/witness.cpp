@@ -16,11 +16,6 @@ void PartialWitness::set_hash_target(const HashTarget& target, const FieldHash& 
     for (std::size_t i = 0; i < target.size(); ++i) set_target(target[i], value[i]);
 }
 
-void PartialWitness::set_extension_target(ExtensionTarget target, Fp2 value) {
-    set_target(target[0], value.c0);
-    set_target(target[1], value.c1);
-}
-
 std::optional<std::size_t> PartitionWitness::set_target(Target target, Fp value) {
     const std::size_t representative = map_->representative(target);
     std::optional<Fp>& slot = values_[representative];
@@ -28,7 +23,8 @@ std::optional<std::size_t> PartitionWitness::set_target(Target target, Fp value)
         slot = value;
         return representative;
     }
-    if (*slot != value) panic(fmt::format("Partition containing {} was set twice with different values", target_text(target)));
+    if (*slot != value)
+        panic(fmt::format("Partition containing {} was set twice with different values", target_text(target)));
     return std::nullopt;
 }
 

@@ -27,7 +27,6 @@ public:
     /// Panics when the target already has another value.
     void set_target(Target target, Fp value);
     void set_hash_target(const HashTarget& target, const FieldHash& value);
-    void set_extension_target(ExtensionTarget target, Fp2 value);
 
     const Values& values() const { return values_; }
 

@@ -4,7 +4,6 @@
 #include <memory>
 #include <mutex>
 
-#include "base/arithmetic.h"
 #include "base/parallel.h"
 #include "base/secret.h"
 
@@ -49,8 +48,11 @@ private:
 
 WorkMemory::WorkMemory(std::size_t size) : size_(size) {
     if (size < MIN_PAGED_SIZE) {
-        lines_.resize(div_ceil(size, ALIGNMENT));
-        data_ = lines_.data();
+        // Aligned by hand: the heap does not reuse a freed aligned block for the next, so each would touch new pages.
+        std::size_t room = size + ALIGNMENT - 1;
+        small_.resize(room);
+        data_ = small_.data();
+        std::align(ALIGNMENT, size, data_, room);
         return;
     }
     pages_ = size <= HUGE_PAGE ? SparePages::of_process().take() : platform::PageBuffer(size);
@@ -67,7 +69,7 @@ WorkMemory::~WorkMemory() {
 }
 
 void WorkMemory::swap(WorkMemory& other) noexcept {
-    std::swap(lines_, other.lines_);
+    std::swap(small_, other.small_);
     std::swap(pages_, other.pages_);
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);

@@ -33,14 +33,10 @@ public:
     }
 
 private:
-    struct alignas(ALIGNMENT) CacheLine {
-        std::byte bytes[ALIGNMENT];
-    };
-
     void swap(WorkMemory& other) noexcept;
 
     /// One of these two holds the memory.
-    std::vector<CacheLine> lines_;
+    std::vector<std::byte> small_;
     platform::PageBuffer pages_;
     void* data_ = nullptr;
     std::size_t size_ = 0;

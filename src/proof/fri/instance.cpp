@@ -38,14 +38,14 @@ FriInstance build_fri_instance(const CircuitSizes& sizes, Fp2 zeta) {
     const PolynomialRange zs_and_products{ZS_AND_LOOKUPS, 0, challenges * (1 + sizes.num_partial_products)};
     const PolynomialRange lookups{ZS_AND_LOOKUPS, zs_and_products.count, challenges * sizes.num_lookup_polys};
     const PolynomialRange quotient{QUOTIENT, 0, challenges * sizes.quotient_degree_factor};
-    return {
-        .oracles = {{fixed.count, false},
-                    {wires.count, true},
-                    {zs_and_products.count + lookups.count, true},
-                    {quotient.count, true}},
-        .batches = {open_at(zeta, {fixed, wires, zs_and_products, quotient, lookups}),
-                    open_at(ext_root_of_unity(sizes.degree_bits) * zeta, {zs, lookups})},
-    };
+    FriInstance instance;
+    instance.oracles = {{fixed.count, false},
+                        {wires.count, true},
+                        {zs_and_products.count + lookups.count, true},
+                        {quotient.count, true}};
+    instance.batches.push_back(open_at(zeta, {fixed, wires, zs_and_products, quotient, lookups}));
+    instance.batches.push_back(open_at(ext_root_of_unity(sizes.degree_bits) * zeta, {zs, lookups}));
+    return instance;
 }
 
 std::vector<FriOpenedValues> opening_set_to_fri_openings(const OpeningSet& openings) {
