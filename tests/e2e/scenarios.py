@@ -5,7 +5,6 @@ import shutil
 import time
 
 from funds import PASSWORD, address_of, fields, mine
-from harness import free_address, is_listening, wait_until
 
 EARLIER_PAYMENT = 1_000_000
 EARLIER_TEXT = "a word said before"
@@ -211,9 +210,7 @@ class ForkSwitch(Scenario):
         return [side.json("net-public")["tip"] for side in (kov, rival)]
 
     def attach(self, kov, prepared):
-        self.peer = free_address()
-        kov.another("rival").fill_from(prepared / "rival").start("net-serve", "--addr", self.peer)
-        wait_until(lambda: is_listening(self.peer))
+        self.peer = kov.another("rival").fill_from(prepared / "rival").serve().address
 
     def command(self, kov):
         return ["net-sync", "--peer", self.peer]

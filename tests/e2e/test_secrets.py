@@ -2,11 +2,13 @@
 
 import ctypes
 import hmac
+import itertools
 import json
 import re
+import shutil
 
 from funds import address_of, fields, mine
-from harness import free_address, is_listening, wait_until
+from harness import Kov
 from intruder import changes, run_traced, watch, written_bytes
 from scenarios import payment_to_bob, text_to_bob, wallet
 
@@ -89,14 +91,14 @@ class Journey:
         return outcome
 
     def fail_at_every_call(self, arguments):
-        def copy():
-            return self.kov.another(f"copy-{len(self.said)}").fill_from(self.kov.data)
-
-        outcome, calls = run_traced(copy(), arguments)
-        for at in range(len(changes(calls))):
+        """Each error that a full disk can cause is one more chance to say too much."""
+        copy = self.kov.another("copy")
+        for at in itertools.count():
+            outcome, calls = run_traced(copy.fill_from(self.kov.data), arguments, "full-once", at)
             self.said.append(outcome.err)
-            outcome, _ = run_traced(copy(), arguments, "full", at)
-        self.said.append(outcome.err)
+            shutil.rmtree(copy.data)
+            if at >= len(changes(calls)):
+                return
 
     def refused(self, *arguments, status=1, **how):
         self.run(*arguments, status=status, **how)
@@ -150,19 +152,18 @@ class Journey:
 
     def crash(self):
         """A listener, and a miner with an open wallet, whose system stops giving randomness."""
-        address, report = free_address(), self.kov.data / "crash.txt"
-        for arguments in (["net-serve", "--addr", address], ["--wallet", "alice", "miner", "join", "--peer", address]):
-            service = self.kov.start(*arguments, env={"INTRUDER_FAULT": "no-entropy"})
-            if arguments[0] == "net-serve":
-                wait_until(lambda: is_listening(address))
-                self.run("net-sync", "--peer", address, status=None)
-            service.wait_for("crashed: ")
-            service.stop()
-            self.said += [*service.lines, report.read_text()]
-            assert "panicked at" in self.said[-1]
-            if arguments[0] == "net-serve":
-                self.kov.start(*arguments)
-                wait_until(lambda: is_listening(address))
+        starved = Kov(self.kov.program, self.kov.data, self.kov.services, self.kov.env)
+        starved.env["INTRUDER_FAULT"] = "no-entropy"
+        listener = starved.serve()
+        self.run("net-sync", "--peer", listener.address, status=None)
+        self.collect_report(listener)
+        self.collect_report(starved.start("--wallet", "alice", "miner", "join", "--peer", self.kov.serve().address))
+
+    def collect_report(self, service):
+        service.wait_for("crashed: ")
+        service.stop()
+        self.said += [*service.lines, (self.kov.data / "crash.txt").read_text()]
+        assert "panicked at" in self.said[-1]
 
 
 def test_no_secret_reaches_a_file_or_a_message(kov, soak, tmp_path):
