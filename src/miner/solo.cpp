@@ -10,8 +10,10 @@
 namespace kov::miner {
 namespace {
 
-Result<void> require_connected_wallet(const Path& data, std::string_view slot) {
-    if (slot.empty() || KOV_TRY(wallet::is_wallet_connected(data, slot))) return {};
+/// By the name alone, a running miner would go on paying a deleted wallet once a new one was made in its slot.
+Result<void> require_connected_wallet(const Path& data, const types::MinerConfig& config) {
+    const std::string& slot = config.payout_wallet;
+    if (slot.empty() || KOV_TRY(wallet::is_wallet_connected(data, slot, config.payout_address))) return {};
     return fail("wallet '{}' is not connected to the network. Connect it first. Disconnected wallets earn nothing.",
                 slot);
 }
@@ -52,7 +54,7 @@ void report_balance(const node::ChainView& chain, SoloMiner& miner, std::uint64_
 
 Result<std::optional<MinedBlock>> mine_one_block(node::NodeState& node, SoloMiner& miner, const Report& report) {
     KOV_TRY(require_payout_address(miner.config));
-    KOV_TRY(require_connected_wallet(node.data_dir, miner.config.payout_wallet));
+    KOV_TRY(require_connected_wallet(node.data_dir, miner.config));
     const BlockJob job = KOV_TRY(begin_block_job(node));
     const std::uint32_t bits = job.next.work_bits;
     const RaceEntrant entrant{miner.config.payout_wallet, miner.config.payout_address, miner.shown_power()};

@@ -66,4 +66,10 @@ Result<bool> is_wallet_connected(const Path& data, std::string_view slot) {
     return std::ranges::any_of(KOV_TRY(load_mesh_registry(data)).wallets, is_entry_of(data, slot));
 }
 
+Result<bool> is_wallet_connected(const Path& data, std::string_view slot, std::string_view payment_address) {
+    const MeshRegistry registry = KOV_TRY(load_mesh_registry(data));
+    const auto entry = std::ranges::find_if(registry.wallets, is_entry_of(data, slot));
+    return entry != registry.wallets.end() && entry->payment_address == payment_address;
+}
+
 }  // namespace kov::wallet

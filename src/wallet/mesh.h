@@ -22,4 +22,7 @@ Result<types::MeshRegistry> mesh_disconnect_wallet(const Path& data, std::string
 
 Result<bool> is_wallet_connected(const Path& data, std::string_view slot);
 
+/// Whether the slot is connected and still holds the wallet of that address, not another that took its name.
+Result<bool> is_wallet_connected(const Path& data, std::string_view slot, std::string_view payment_address);
+
 }  // namespace kov::wallet

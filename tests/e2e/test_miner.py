@@ -131,6 +131,10 @@ def test_a_refused_command_changes_no_setting(funded):
 
     funded.run("--wallet", "alice", "wallet", "disconnect")
     assert funded.error("miner", "run").startswith("wallet 'alice' is not connected to the network.")
+    (funded.data / "wallets/alice/keystore.json").unlink()
+    funded.run("--wallet", "alice", "wallet", "new")
+    refusal = funded.error("miner", "run", "--blocks", 1)
+    assert refusal.startswith("wallet 'alice' is not connected to the network."), "the lost wallet must not be paid"
     assert funded.json("miner", "economy", "--mine-only", "false", "--difficulty", 0)["economy"]["mine_only"] is False
 
 
