@@ -2,6 +2,9 @@ set(KOV_ISA_FLAGS_baseline "")
 set(KOV_ISA_FLAGS_avx2 -mavx2 -mbmi -mbmi2 -mpopcnt -mpclmul)
 set(KOV_ISA_FLAGS_avx512 ${KOV_ISA_FLAGS_avx2} -mavx512f -mavx512vl -mavx512bw -mavx512dq)
 
+# Arithmetic takes one path whatever its input, so tracing it would slow the fuzzer and teach it nothing.
+set(KOV_FUZZ_UNTRACED "^(hash/|proof/(field|poseidon|gates)/|crypto/(hqc|ml_kem|slh_dsa/|wots|xmss_subtree|merkle))")
+
 # kov_library(<folder> [EXCLUDE <subfolder>...] [USES <target>...])
 #
 # Makes the library kov_<last name of the folder> from the sources in the folder and below it.
@@ -27,6 +30,11 @@ function(kov_library folder)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${ARG_USES})
+
+    if(KOV_FUZZ)
+        list(FILTER sources EXCLUDE REGEX ${KOV_FUZZ_UNTRACED})
+        set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
+    endif()
 
     if(kernels)
         foreach(isa baseline avx2 avx512)

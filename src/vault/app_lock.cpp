@@ -57,11 +57,21 @@ Result<AppLockDoor> make_app_door(const SecretText& password) {
     return AppLockDoor{to_hex(salt), to_hex(hash)};
 }
 
-Result<bool> app_door_opens(const AppLockDoor& door, const SecretText& password) {
-    crypto::Argon2Salt salt;
+struct DoorBytes {
+    crypto::Argon2Salt salt{};
     Secret<32> hash;
-    if (!decode_hex(door.salt_hex, salt) || !decode_hex(door.hash_hex, hash)) return wrong_password();
-    return KOV_TRY(stretch_app_password(password, salt)) == hash;
+};
+
+std::optional<DoorBytes> decode_door(const AppLockDoor& door) {
+    DoorBytes bytes;
+    if (!decode_hex(door.salt_hex, bytes.salt) || !decode_hex(door.hash_hex, bytes.hash)) return std::nullopt;
+    return bytes;
+}
+
+Result<bool> app_door_opens(const AppLockDoor& door, const SecretText& password) {
+    const std::optional<DoorBytes> bytes = decode_door(door);
+    if (!bytes) return wrong_password();
+    return KOV_TRY(stretch_app_password(password, bytes->salt)) == bytes->hash;
 }
 
 Result<void> check_new_password(const SecretText& password, const SecretText& again) {
@@ -75,6 +85,10 @@ Result<void> add_door(const Path& data, const SecretText& password) {
     if (verify_app_password(data, password)) return {};
     AppLockFile file = KOV_TRY(read_lock(data));
     if (file.extra.size() >= MAX_EXTRA_DOORS) return fail("this computer already has too many app passwords");
+    // The search for a door ends at a damaged one, so a door behind it would never open.
+    if (!std::ranges::all_of(file.extra, [](const AppLockDoor& door) { return decode_door(door).has_value(); })) {
+        return fail("app-lock.json is damaged");
+    }
     file.extra.push_back(KOV_TRY(make_app_door(password)));
     return write_lock(data, file);
 }

@@ -49,6 +49,11 @@ TEST_F(AppLock, DamagedLockRefusesEveryPassword) {
     }
 }
 
+TEST_F(AppLock, NoDoorIsAddedBehindADamagedOne) {
+    write_lock(fmt::format(R"({{"kdf":"any",{},"extra":[{{"salt_hex":"00","hash_hex":""}}]}})", DOOR));
+    EXPECT_EQ(outcome(app_lock_add(data_.path(), other_, other_, right_, 0)), "app-lock.json is damaged");
+}
+
 TEST_F(AppLock, EighthExtraDoorIsTheLast) {
     const std::vector<std::string> extra(7, fmt::format("{{{}}}", DOOR));
     write_lock(fmt::format(R"({{"kdf":"any",{},"extra":[{}]}})", DOOR, join(extra, ",")));
