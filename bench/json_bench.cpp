@@ -4,7 +4,6 @@
 #include <new>
 
 #include "base/json/json.h"
-#include "base/json/parallel_list.h"
 #include "harness.h"
 #include "platform/random.h"
 #include "support/results.h"
@@ -46,7 +45,6 @@ using types::Block;
 constexpr size_t SPENDS = 8;
 constexpr size_t PROOF_BYTES = 165'658;
 constexpr size_t NOTE_BYTES = 10'300;
-constexpr size_t CHAIN_BLOCKS = 32;
 
 double peak_heap_of(const Action& action) {
     heap_in_use = heap_peak = 0;
@@ -90,11 +88,6 @@ void run_group() {
     report_faster_by("write it", writing, nlohmann_write(text), 10);
     report("measure its size, against writing it", seconds_per_call([&] { DoNotOptimize(json::compact_size(block)); }),
            writing);
-
-    const std::string chain = json::to_compact(std::vector(CHAIN_BLOCKS, block));
-    report("read 32 such blocks on all cores, against one",
-           seconds_per_call([&] { DoNotOptimize(must(json::parse_list_in_parallel<Block>(chain))); }, 5),
-           seconds_per_call([&] { DoNotOptimize(must(json::parse<std::vector<Block>>(chain))); }, 5));
 }
 
 }  // namespace kov::bench

@@ -5,6 +5,7 @@ declare -A PACKAGES=(
              libssl-dev nlohmann-json3-dev python3"
     [test]="clang-19 clang-format-19 libclang-rt-19-dev llvm-19 valgrind strace python3-pytest python3-pytest-xdist
             python3-cryptography chromium chromium-driver python3-selenium"
+    [lint]="clang-tidy-19"
     [windows]="g++-mingw-w64-x86-64-posix dpkg-dev make autoconf automake libtool"
     [wine]="wine wine64"
 )

@@ -33,6 +33,7 @@ std::string describe(const OptionRule& rule) {
 
 std::vector<Row> command_rows(const Command& family) {
     std::vector<Row> rows;
+    rows.reserve(family.subcommands.size());
     for (const Command& command : family.subcommands) {
         rows.push_back({std::string(command.name), std::string(command.about)});
     }

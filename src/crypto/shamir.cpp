@@ -52,7 +52,8 @@ Result<std::vector<ShamirShare>> shamir_split(ByteView secret, unsigned threshol
     platform::random_fill(coefficients);
 
     std::vector<ShamirShare> shares;
-    for (uint8_t x = 1; x <= count; ++x) {
+    for (unsigned number = 1; number <= count; ++number) {
+        const auto x = static_cast<uint8_t>(number);
         SecretBytes y(secret.begin(), secret.end());
         uint8_t power = 1;
         for (size_t term = 0; term < threshold - 1; ++term) {

@@ -66,7 +66,7 @@ Result<std::optional<MinedBlock>> mine_one_block(node::NodeState& node, SoloMine
     report.progress(fmt::format("FOUND nonce={} hashes={} power={} elapsed_ms={} work={}", win.nonce, win.tries,
                                 entrant.power, win.elapsed.count(), to_hex(win.hash)));
 
-    const auto mined = KOV_TRY(mine_block_core(node, job, win, miner.wallet ? &*miner.wallet : nullptr, report));
+    auto mined = KOV_TRY(mine_block_core(node, job, win, miner.wallet ? &*miner.wallet : nullptr, report));
     if (!mined) return std::nullopt;
     KOV_TRY(change_counters(node.data_dir, miner, [&](types::MinerConfig& config) {
         count_block(config, job.next, win, mined->paid.miner);

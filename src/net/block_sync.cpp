@@ -112,7 +112,7 @@ private:
         Batch run = KOV_TRY(ask_above(tip, from));
         const bool continues_chain = local_id_at(tip) == run.front().header.parent_hash;
         // What arrived before a failure is stored all the same.
-        const Result<void> lengthened = continues_chain ? lengthen(run) : Result<void>{};
+        Result<void> lengthened = continues_chain ? lengthen(run) : Result<void>{};
         received_ += run.size();
         KOV_TRY(as_peer_failure(store_.receive_blocks(std::move(run))));
         for (const auto& block : store_.blocks_from_height(tip + 1, store_.NO_LIMIT))
@@ -138,7 +138,7 @@ private:
     Result<void> replay_from_common_block(uint64_t top) {
         for (Batch batch = KOV_TRY(find_common_batch(top)); !batch.empty();) {
             const uint64_t reached = batch.back().header.height;
-            const Result<void> taken = store_.receive_blocks(std::move(batch));
+            Result<void> taken = store_.receive_blocks(std::move(batch));
             if (!taken && node::is_io_error(taken.error())) return taken;
             if (!taken || reached >= seed_height_) break;
             // A branch that has not won by now has outgrown the pool, and never will.

@@ -95,7 +95,7 @@ Result<SharedBlock> seal_and_store(NodeState& node, AuthorityLock lock, types::B
 
     block.authority_seal =
         KOV_TRY(as_consensus(node.authority.seal_block(lock, types::seal_preimage(block), node.view)));
-    const SharedBlock sealed = share_block(std::move(block));
+    SharedBlock sealed = share_block(std::move(block));
     const Result<void> stored = as_consensus(node.chain_store->apply_block_on_tip(sealed));
     const Result<void> resynced = resync_from_store(node);
     KOV_TRY(stored);

@@ -83,6 +83,7 @@ Result<types::TxId> TxMempool::insert(types::Tx tx) {
 
 std::vector<const types::Tx*> TxMempool::txs_by_priority() const {
     std::vector<const types::Tx*> txs;
+    txs.reserve(txs_.size());
     for (const auto& [id, tx] : txs_) txs.push_back(&tx);
     std::ranges::stable_sort(txs, std::greater{}, priority_weight);
     return txs;

@@ -49,7 +49,9 @@ bool is_stale(const File& file, std::chrono::seconds stale_age) {
 }
 
 bool break_if_abandoned(const Path& path, std::chrono::seconds stale_age) {
-    auto file = File::open(path, File::Mode::read);
+    // A network file system locks only what is open for writing; another user's file may open only for reading.
+    auto file = File::open(path, File::Mode::update);
+    if (!file) file = File::open(path, File::Mode::read);
     if (!file || !file->try_lock().value_or(false)) return false;
     const auto identity = file->info();
     if (!identity || !is_named(*identity, path)) return false;
@@ -73,12 +75,13 @@ IoResult<std::optional<NewLock>> try_create(const Path& path) {
     ignore_failure(file.write_at(0, bytes_of(fmt::format("{}\n{}\n", process_id(), unix_now()))));
     ignore_failure(file.sync());
 
-    // Asked before the rename, after which Wine no longer knows the volume of an open file.
-    const FileInfo identity = KOV_TRY(file.info());
     const auto renamed = rename_new(draft, path);
     if (!renamed && renamed.error().already_exists()) return std::nullopt;
     KOV_TRY(renamed);
     discard.dismiss();
+
+    // Asked of the new name, as the release will ask: on a FAT volume a rename can change a file's serial.
+    const FileInfo identity = KOV_TRY(file_info(path));
     return std::optional(NewLock{std::move(file), identity});
 }
 

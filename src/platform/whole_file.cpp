@@ -41,6 +41,15 @@ IoResult<void> write_durably(const Path& path, ByteView bytes, Access access) {
     return file->sync();
 }
 
+/// On Windows a rename fails for as long as a scanner or an indexer holds either file, as they do with fresh ones.
+IoResult<void> rename_patiently(decltype(rename_new) rename, const Path& from, const Path& to) {
+    for (int attempt = 1;; ++attempt) {
+        auto renamed = rename(from, to);
+        if (renamed || renamed.error().already_exists() || attempt == RENAME_ATTEMPTS) return renamed;
+        std::this_thread::sleep_for(attempt * RENAME_PAUSE_STEP);
+    }
+}
+
 /// Writes a temporary sibling and has `publish` move it into place.
 template <class Publish>
 Result<bool> write_through_temporary(const Path& path, ByteView bytes, Access access, Publish publish) {
@@ -85,12 +94,8 @@ IoResult<std::optional<std::string>> read_text_file_if_present(const Path& path)
 }
 
 IoResult<void> publish_file(const Path& from, const Path& to) {
-    for (int attempt = 1;; ++attempt) {
-        auto renamed = rename_replacing(from, to);
-        if (renamed) return sync_parent_directory(to);
-        if (attempt == RENAME_ATTEMPTS) return renamed;
-        std::this_thread::sleep_for(attempt * RENAME_PAUSE_STEP);
-    }
+    KOV_TRY(rename_patiently(rename_replacing, from, to));
+    return sync_parent_directory(to);
 }
 
 Result<void> write_file_atomic(const Path& path, ByteView bytes, Access access) {
@@ -107,7 +112,7 @@ Result<void> write_file_atomic(const Path& path, std::string_view text, Access a
 
 Result<bool> create_file_atomic(const Path& path, ByteView bytes, Access access) {
     return write_through_temporary(path, bytes, access, [&](const Path& temporary) -> IoResult<bool> {
-        const auto renamed = rename_new(temporary, path);
+        const auto renamed = rename_patiently(rename_new, temporary, path);
         if (!renamed && !renamed.error().already_exists()) return fail(renamed.error());
         // The loser flushes too: it is about to rely on a file that the winner may not have made durable yet.
         KOV_TRY(sync_parent_directory(path));

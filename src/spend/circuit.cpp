@@ -160,6 +160,7 @@ private:
 
             const BoolTarget is_right{bit};
             std::vector<Target> children;
+            children.reserve(2 * node.size());
             for (std::size_t i = 0; i < node.size(); ++i) children.push_back(select(is_right, sibling[i], node[i]));
             for (std::size_t i = 0; i < node.size(); ++i) children.push_back(select(is_right, node[i], sibling[i]));
             node = builder_hash_no_pad(builder_, children);

@@ -42,6 +42,7 @@ uint32_t next_work_bits(std::span<const Block> blocks) {
     std::stable_sort(mined.begin(), mined.end(),
                      [](const Block* a, const Block* b) { return a->header.height < b->header.height; });
     std::vector<WorkSample> samples;
+    samples.reserve(mined.size());
     for (const Block* block : mined) samples.push_back({block->header.timestamp, block->work_bits});
     return next_work_bits(samples);
 }

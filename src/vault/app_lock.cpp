@@ -118,7 +118,7 @@ Result<void> check_app_password(const Path& data, const SecretText& password, Un
 Result<void> require_app_password(const Path& data, const std::optional<SecretText>& password, UnixTime now) {
     if (!app_lock_exists(data)) return {};
     if (!password) return fail("app password required");
-    const Result<void> verdict = check_app_password(data, *password, now);
+    Result<void> verdict = check_app_password(data, *password, now);
     if (!verdict && !is_lockout_error(verdict.error())) return wrong_password();
     return verdict;
 }

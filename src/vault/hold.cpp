@@ -88,7 +88,7 @@ Result<HoldSeed> load_hold_seed(const Path& data) {
 
     const SecretBytes content = KOV_TRY(platform::read_secret_file(path));
     if (content.size() != HoldSeed::size()) return unwrap_seed(content);
-    const HoldSeed bare(content);
+    HoldSeed bare(content);
     const Bytes wrapped = KOV_TRY(wrap_seed(bare));
     KOV_TRY(platform::write_file_atomic(path, wrapped, platform::Access::owner));
     return bare;

@@ -37,7 +37,7 @@ Result<Secret<32>> stretch_app_password(const SecretText& password, const crypto
 
     auto& stretched = session().stretched;
     if (const auto known = stretched.find(salt); known != stretched.end()) return known->second;
-    const Secret<32> key = KOV_TRY(crypto::argon2id(password.bytes(), salt));
+    Secret<32> key = KOV_TRY(crypto::argon2id(password.bytes(), salt));
     stretched.emplace(salt, key);
     return key;
 }

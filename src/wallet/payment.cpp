@@ -75,7 +75,7 @@ Result<Receipts> wallet_send_chunked(SyncedWallet& wallet, std::string_view to, 
     Spender spender(wallet);
     const Purse purse = spender.purse();
     KOV_TRY(check_send_amount(purse, amount));
-    const Payee payee = KOV_TRY(read_payee(to, invoice));
+    Payee payee = KOV_TRY(read_payee(to, invoice));
     const SpendPlan plan = KOV_TRY(plan_send(purse, amount));
     return spender.carry_out(plan, [&payee] { return payee; });
 }
@@ -84,7 +84,7 @@ Result<Receipts> wallet_send_all(SyncedWallet& wallet, std::string_view to, cons
     Spender spender(wallet);
     const SpendPlan plan = KOV_TRY(plan_send_all(spender.purse()));
     if (plan.empty()) return Receipts();
-    const Payee payee = KOV_TRY(read_payee(to, invoice));
+    Payee payee = KOV_TRY(read_payee(to, invoice));
     return spender.carry_out(plan, [&payee] { return payee; });
 }
 

@@ -132,6 +132,7 @@ Result<void> caps_set(const Invocation& call) {
 
 Command caps_command() {
     std::vector<OptionRule> cap_options;
+    cap_options.reserve(std::size(CAP_OPTIONS));
     for (const CapOption& cap : CAP_OPTIONS) cap_options.push_back(cap.option);
     return {
         .name = "caps",

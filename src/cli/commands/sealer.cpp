@@ -79,6 +79,7 @@ Result<void> sealer_combine(const Invocation& call) {
     const std::vector<Path> files = call[SHARE_FILES];
     if (files.size() < 2) return fail("need at least two share files");
     std::vector<crypto::ShamirShare> shares;
+    shares.reserve(files.size());
     for (const Path& file : files) shares.push_back(KOV_TRY(node::read_share_file(file)));
     const SecretBytes seed = KOV_TRY(crypto::shamir_combine(shares));
 

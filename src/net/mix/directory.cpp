@@ -106,6 +106,7 @@ void merge_mix_hop_ads(MixDirectory& directory, std::vector<MixHopAd> incoming) 
     }
 
     std::vector<MixHopAd> merged;
+    merged.reserve(by_key.size());
     for (const auto& [key, ad] : by_key) merged.push_back(std::move(*ad));
     std::ranges::sort(merged, ranks_before);
     merged.resize(std::min(merged.size(), MAX_MIX_DIRECTORY_HOPS));

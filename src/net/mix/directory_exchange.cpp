@@ -38,7 +38,7 @@ Result<size_t> pull_mix_directory_from_peer(std::string_view address, const Path
     msg::MixDir* const directory = std::get_if<msg::MixDir>(&answer);
     if (!directory) return 0;
 
-    const auto count = add_to_mix_directory(data, std::move(directory->hops), platform::unix_now(), IfUnreadable::Fail);
+    auto count = add_to_mix_directory(data, std::move(directory->hops), platform::unix_now(), IfUnreadable::Fail);
     if (!count) return fail(node::io_error(count.error().message()));
     return count;
 }

@@ -50,7 +50,7 @@ Result<types::SealerAdd> parse_sealer_offer(std::string_view text) {
 }
 
 Result<Path> write_share_file(const Path& folder, const crypto::ShamirShare& share) {
-    const Path path = folder / fmt::format("slh-share-{}.json", share.x);
+    Path path = folder / fmt::format("slh-share-{}.json", share.x);
     const std::string text = json::to_pretty(json::Object{{"c", to_hex(share.y)}, {"x", share.x}});
     KOV_TRY(platform::write_file_atomic(path, text, platform::Access::owner));
     return path;

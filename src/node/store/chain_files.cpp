@@ -162,7 +162,8 @@ Result<LoadedChain> load_once(const Path& data, const ChainLock* lock, UnixTime 
 }  // namespace
 
 Result<ChainLock> lock_chain_files(const Path& data) {
-    return ChainLock{data, KOV_TRY(platform::lock_shared_file(data / LIST_FILE))};
+    auto guard = KOV_TRY(platform::lock_shared_file(data / LIST_FILE));
+    return ChainLock{data, std::move(guard)};
 }
 
 Result<LoadedChain> load_chain_files(const Path& data, UnixTime now) {

@@ -13,7 +13,8 @@ constexpr std::string_view TOMBS_FILE = "tombs.json";
 }  // namespace
 
 Result<TextQueueLock> lock_text_queue(const Path& data) {
-    return TextQueueLock{data, KOV_TRY(platform::lock_shared_file(data / QUEUE_FILE))};
+    auto guard = KOV_TRY(platform::lock_shared_file(data / QUEUE_FILE));
+    return TextQueueLock{data, std::move(guard)};
 }
 
 Result<std::vector<types::SealedText>> read_text_queue(const Path& data) {

@@ -26,7 +26,7 @@ IoResult<void> write_to_screen(HANDLE screen, std::string_view text) {
 IoResult<void> write_console(Stream stream, std::string_view text) {
     static std::mutex mutex;
     const std::lock_guard lock(mutex);
-    const HANDLE handle = GetStdHandle(stream == Stream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    HANDLE handle = GetStdHandle(stream == Stream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
     if (handle == nullptr) return {};
     if (DWORD mode = 0; GetConsoleMode(handle, &mode)) return write_to_screen(handle, text);
     while (!text.empty()) {

@@ -197,7 +197,7 @@ IoResult<void> native::create_directory(const Path& path, Access) {
 
 IoResult<std::vector<Path>> native::directory_entries(const Path& path) {
     WIN32_FIND_DATAW entry;
-    const HANDLE search = FindFirstFileW(system_path(path / "*").c_str(), &entry);
+    HANDLE search = FindFirstFileW(system_path(path / "*").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE) return last_error();
     const ScopeExit close([&] { FindClose(search); });
     std::vector<Path> entries;

@@ -52,7 +52,7 @@ std::vector<std::string> process_arguments(int, char**) {
     int count = 0;
     wchar_t** const wide = CommandLineToArgvW(GetCommandLineW(), &count);
     ensure(wide != nullptr, "the command line cannot be read");
-    const ScopeExit release([&] { LocalFree(wide); });
+    const ScopeExit release([&] { LocalFree(static_cast<void*>(wide)); });
     std::vector<std::string> arguments;
     for (int i = 1; i < count; ++i) arguments.push_back(native::to_utf8(wide[i]));
     return arguments;
@@ -73,7 +73,7 @@ uint32_t process_id() {
 
 bool process_is_alive(uint64_t id) {
     if (id == 0 || id > MAXDWORD) return false;
-    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
     if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
     const ScopeExit close([&] { CloseHandle(process); });
     return WaitForSingleObject(process, 0) == WAIT_TIMEOUT;

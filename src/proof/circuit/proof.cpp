@@ -28,7 +28,7 @@ public:
     }
 
     template <class T>
-    const std::vector<T>& sized(const std::vector<T>& items, std::size_t) {
+    std::span<const T> sized(const std::vector<T>& items, std::size_t) {
         return items;
     }
 
@@ -57,7 +57,7 @@ public:
     }
 
     template <class T>
-    std::vector<T>& sized(std::vector<T>& items, std::size_t count) {
+    std::span<T> sized(std::vector<T>& items, std::size_t count) {
         items.resize(count);
         return items;
     }
@@ -99,14 +99,14 @@ void walk_query_round(Io& io, auto& round, const CommonCircuitData& common) {
     const std::size_t salt = salt_size(common.fri_params.hiding);
     const std::array leaf_lengths{common.num_constants + common.config.num_routed_wires, common.config.num_wires + salt,
                                   common.num_accumulator_polys() + salt, common.num_quotient_polys() + salt};
-    auto& leaves = io.sized(round.initial_trees_proof.evals_proofs, leaf_lengths.size());
+    const auto leaves = io.sized(round.initial_trees_proof.evals_proofs, leaf_lengths.size());
     for (std::size_t i = 0; i < leaves.size(); ++i) {
         io.list(leaves[i].leaf, leaf_lengths[i]);
         io.template counted<std::uint8_t>(leaves[i].merkle_proof.siblings);
     }
 
     const std::vector<std::size_t>& arity_bits = common.fri_params.reduction_arity_bits;
-    auto& steps = io.sized(round.steps, arity_bits.size());
+    const auto steps = io.sized(round.steps, arity_bits.size());
     for (std::size_t i = 0; i < steps.size(); ++i) {
         io.list(steps[i].evals, std::size_t{1} << arity_bits[i]);
         io.template counted<std::uint8_t>(steps[i].merkle_proof.siblings);

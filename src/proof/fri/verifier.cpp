@@ -191,6 +191,7 @@ struct QueryChecker {
 
 std::vector<CosetFold> folding_steps(const FriParams& params, std::span<const Fp2> betas) {
     std::vector<CosetFold> folds;
+    folds.reserve(betas.size());
     for (std::size_t i = 0; i < betas.size(); ++i) folds.emplace_back(params.reduction_arity_bits[i], betas[i]);
     return folds;
 }

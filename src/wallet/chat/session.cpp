@@ -141,7 +141,7 @@ Result<CellKey> take_cell_key(ChatSession& session, const CellHeader& header) {
         return key.ratchet_public == header.ratchet_public && key.index == header.index;
     });
     if (skipped != session.skipped_keys.end()) {
-        const CellKey key = skipped->key;
+        CellKey key = skipped->key;
         session.skipped_keys.erase(skipped);
         return key;
     }

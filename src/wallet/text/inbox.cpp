@@ -50,6 +50,7 @@ std::vector<TriedText> try_round(const node::NodeState& node, const WalletKeyMat
 Result<void> send_replies(node::NodeState& node, std::vector<OutgoingText> replies) {
     if (replies.empty()) return {};
     std::vector<types::SealedText> texts;
+    texts.reserve(replies.size());
     for (OutgoingText& reply : replies) texts.push_back(std::move(reply.text));
     KOV_TRY(node::queue_pending_texts(node, std::move(texts), node.clock->now()));
     // Reading has succeeded either way, and the replies wait in the queue.

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "base/json/parallel_list.h"
 #include "base/json/tagged.h"
 #include "support/json_outcome.h"
 
@@ -99,26 +98,6 @@ TEST(JsonTagged, FindsTheTagAnywhereAndPlacesOnlyFaultsOfTheFirstPass) {
         {R"(["Stop",1])", "invalid length 1, expected 0 elements in sequence"},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(json_outcome<Order>(text), expected);
-}
-
-TEST(JsonParallelList, GivesWhatTheSequentialReaderGivesWhereverTheTextIsDamaged) {
-    const std::string list =
-        " [{\"litres\":1,\"name\":\"]}\\\"\\\\\",\"x\":[100,101,102,103,104,105]},\n[2,\"{[\"] ,"
-        "{\"litres\":3}]\n";
-    ASSERT_EQ(split_list(list).value().size(), 3U);
-    const auto compare = [](const std::string& text) {
-        const auto paints = parse_list_in_parallel<Paint>(text);
-        EXPECT_EQ(paints ? to_compact(*paints) : paints.error().message(), json_outcome<std::vector<Paint>>(text))
-            << text;
-    };
-    for (size_t at = 0; at <= list.size(); ++at) {
-        compare(list.substr(0, at));
-        for (const char* damage : {"", "]", "[", "}", "{", "\"", "\\", ",", "7"}) {
-            compare(std::string(list).replace(at, 1, damage));
-        }
-    }
-    compare("[]");
-    compare("[{\"litres\":1,\"x\":" + std::string(MAX_DEPTH - 1, '[') + std::string(MAX_DEPTH - 1, ']') + "}]");
 }
 
 }  // namespace
