@@ -1,14 +1,17 @@
 #include "cli/listener_guard.h"
 
+#include "base/thread.h"
 #include "cli/output.h"
 #include "net/listener.h"
 #include "net/peer_server.h"
+#include "node/text_removal.h"
 #include "vault/app_lock.h"
 
 namespace kov::cli {
 namespace {
 
 constexpr size_t MIN_PUBLIC_PINS = 2;
+constexpr std::chrono::seconds SHRED_INTERVAL{2};
 
 }  // namespace
 
@@ -25,7 +28,11 @@ Result<void> require_public_listener_pins(const Path& data, std::string_view add
                 MIN_PUBLIC_PINS, pinned);
 }
 
-Result<void> serve_chain(const node::NodeState& node, std::string_view address, net::SharedHsInbox* inbox) {
+Result<void> serve_chain(node::NodeState& node, std::string_view address, net::SharedHsInbox* inbox) {
+    // Other commands do this when they open the folder, which a seed may not do for months.
+    const std::jthread shredder = KOV_TRY(start_thread([&](const std::stop_token& stop) {
+        while (sleep_unless_stopped(stop, SHRED_INTERVAL)) ignore_failure(node::follow_text_removals(node));
+    }));
     const auto report = [](const Error& reason) { print_error_line("peer dropped: {}", reason); };
     return net::start_chain_peer_server(address,
                                         {.store = *node.chain_store, .inbox = inbox, .on_peer_dropped = report});

@@ -14,6 +14,7 @@ Result<void> require_app_lock_for_public(const Path& data, std::string_view addr
 Result<void> require_public_listener_pins(const Path& data, std::string_view address);
 
 /// Serves the node's chain until listening fails, and reports dropped peers on standard error. `inbox` may be null.
-Result<void> serve_chain(const node::NodeState& node, std::string_view address, net::SharedHsInbox* inbox);
+/// Meanwhile another thread uses `node` to shred the texts that arriving blocks drop or end.
+Result<void> serve_chain(node::NodeState& node, std::string_view address, net::SharedHsInbox* inbox);
 
 }  // namespace kov::cli

@@ -2,6 +2,7 @@
 
 #include "base/thread.h"
 #include "miner/drain.h"
+#include "miner/own_blocks.h"
 #include "miner/premine.h"
 #include "miner/pulse.h"
 #include "net/push.h"
@@ -50,12 +51,14 @@ public:
         while (!plan_.goal.is_reached_by(accepted_)) {
             if (const Step<void> done = cycle(); !done) recover_from(done.error());
         }
+        courier_.make_good(node_, own_blocks_.blocks());
     }
 
 private:
     Step<void> cycle() {
         KOV_TRY(heed_kick());
         const std::uint64_t seed_height = KOV_TRY(sync());
+        KOV_TRY(or_not_mining(own_blocks_.rescue_abandoned(node_, report_)));
         // A seed may pool our blocks and keep a branch of equal work. Only mining on decides that, not pushing again.
         if (node_.view.height() > seed_height && node_.view.tip_id() != pushed_tip_) return push_local_blocks();
         KOV_TRY(drain_texts());
@@ -91,7 +94,8 @@ private:
         const net::SyncOutcome outcome = KOV_TRY(or_not_mining(synced));
 
         KOV_TRY(or_not_mining(prefixed(follow_folder(), "chain check failed after sync")));
-        if (node_.view.height() != outcome.local_tip) return setback("not mining: chain on disk does not match the sync");
+        if (node_.view.height() != outcome.local_tip)
+            return setback("not mining: chain on disk does not match the sync");
         report_.progress(fmt::format("synced {} blocks from {}. chain tip {} is on disk", outcome.blocks_received,
                                      plan_.peer, outcome.local_tip));
         return outcome.seed_height;
@@ -99,6 +103,7 @@ private:
 
     /// It makes no block, as a refresh might: one made before the sync would start a fork.
     Result<void> follow_folder() {
+        own_blocks_.watch(node_);
         if (!node::resync_from_store(node_)) node_ = KOV_TRY(plan_.open_node(data_));
         return {};
     }
@@ -108,7 +113,7 @@ private:
         const auto on_pushed = [&](std::uint64_t height) { report_.progress(fmt::format("pushed height {}", height)); };
         const auto pushed = KOV_TRY(net::push_missing_blocks_to_seed(plan_.peer, node_.view.blocks(), on_pushed));
         pushed_tip_ = node_.view.tip_id();
-        push_texts_after(node_, plan_.peer, pushed, "the blocks are on the seed, the sealed texts will follow", report_);
+        courier_.send(node_, pushed, TEXTS_WILL_FOLLOW_BLOCKS);
         return {};
     }
 
@@ -125,7 +130,8 @@ private:
 
     Step<void> drain_texts() {
         set_pulse_state(data_, "queue");
-        if (KOV_TRY(or_not_mining(miner_drain(node_, plan_.peer, report_)))) return {};
+        courier_.make_good(node_, own_blocks_.blocks());
+        if (KOV_TRY(or_not_mining(miner_drain(node_, courier_, report_)))) return {};
         return setback("text queue is still waiting. Not mining.");
     }
 
@@ -153,15 +159,16 @@ private:
     Step<void> check_folder_after(const MinedBlock& mined, const types::MinerConfig& counters_before) {
         const Result<void> followed = follow_folder();
         if (followed) return {};
-        KOV_TRY(or_not_mining(prefixed(restore_copy(mined, counters_before), "chain check failed after mining ({})",
-                                       followed.error())));
-        return setback(fmt::format("chain check failed after mining ({}). Restoring the synced chain.", followed.error()));
+        KOV_TRY(or_not_mining(
+            prefixed(restore_copy(mined, counters_before), "chain check failed after mining ({})", followed.error())));
+        return setback(
+            fmt::format("chain check failed after mining ({}). Restoring the synced chain.", followed.error()));
     }
 
     Result<void> restore_copy(const MinedBlock& mined, const types::MinerConfig& counters_before) {
         KOV_TRY(copy_.restore());
         node_ = KOV_TRY(plan_.open_node(data_));
-        KOV_TRY(node::return_spends_to_mempool(node_, mined.block->block(), [] { return Result<void>(); }));
+        KOV_TRY(node::return_spends_to_mempool(node_, mined.block->block()));
         return uncount_block(data_, miner_, counters_before, mined.paid);
     }
 
@@ -200,6 +207,8 @@ private:
     const JoinPlan& plan_;
     const Report& report_;
     PremineCopy copy_{data_};
+    OwnBlocks own_blocks_;
+    TextCourier courier_{plan_.peer, report_};
     types::BlockId pushed_tip_;
     std::uint64_t accepted_ = 0;
 };

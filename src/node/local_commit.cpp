@@ -127,11 +127,6 @@ Result<SharedBlock> settle(NodeState& node, SharedBlock sealed) {
     return sealed;
 }
 
-bool tip_is_own(const NodeState& node) {
-    const HashedBlock* tip = node.view.tip();
-    return tip && tip->signer() && tip->signer()->slh_pk == node.authority.slh_pk();
-}
-
 void wait_until(const platform::Clock& clock, UnixTime time) {
     for (UnixTime now = clock.now(); now < time; now = clock.now()) clock.sleep(std::chrono::seconds(time - now));
 }
@@ -151,6 +146,10 @@ Result<void> check_right_to_seal(const NodeState& node) {
         return fail(consensus_error("seal is not from a live sealer"));
     }
     return {};
+}
+
+bool is_own_block(const NodeState& node, const HashedBlock& block) {
+    return block.signer() && block.signer()->slh_pk == node.authority.slh_pk();
 }
 
 Result<SharedBlock> stamp_and_commit_block(NodeState& node, types::Block block) {
@@ -175,7 +174,7 @@ Result<SharedBlock> try_commit_block(NodeState& node, const NextBlock& next, con
     KOV_TRY(fill(block));
     auto sealed = seal_and_store(node, std::move(lock), std::move(block));
     // A peer's block needs no seal of this folder, so it can still have come in between.
-    if (!sealed && height_is_lost() && !tip_is_own(node)) return nullptr;
+    if (!sealed && height_is_lost() && (node.view.empty() || !is_own_block(node, *node.view.tip()))) return nullptr;
     return settle(node, KOV_TRY(std::move(sealed)));
 }
 

@@ -19,6 +19,9 @@ inline constexpr std::size_t SEAL_JSON_ROOM = 300'000;
 /// Refuses unless this machine is a live sealer, or the chain has none yet.
 Result<void> check_right_to_seal(const NodeState& node);
 
+/// Whether its seal names this machine.
+bool is_own_block(const NodeState& node, const HashedBlock& block);
+
 /// Adds the nullifier root and as many queued sealer joins as fit, seals the block, stores it and applies its drops.
 /// It uses up no signature when this machine is no live sealer, or when the tip has moved on (CHAIN_CHANGED_TEXT).
 Result<SharedBlock> stamp_and_commit_block(NodeState& node, types::Block block);

@@ -154,7 +154,7 @@ Result<void> return_spends_to_mempool(NodeState& node, const types::Block& block
         for (const types::Tx& tx : block.transactions) ignore_failure(mempool.insert(tx));
         return Result<void>{};
     }));
-    const Result<void> left = leave();
+    const Result<void> left = leave ? leave() : Result<void>();
     load_mempool_json(node);
     return left;
 }

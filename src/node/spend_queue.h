@@ -33,9 +33,9 @@ Result<std::vector<types::Tx>> load_mine_spends(const NodeState& node);
 /// it once its block is stored, so a block that fails loses no spend.
 Result<void> clear_mined_spends_from_mempool(NodeState& node);
 
-/// Queues the spends of a block again, for when that block is about to leave the chain. `leave` runs while the file
-/// is locked and already holds them, so a kill at any moment finds each spend in the chain or in the file.
+/// Queues the spends of a block again, for when that block has left the chain or is about to. `leave` runs while the
+/// file is locked and already holds them, so a kill at any moment finds each spend in the chain or in the file.
 Result<void> return_spends_to_mempool(NodeState& node, const types::Block& block,
-                                      const std::function<Result<void>()>& leave);
+                                      const std::function<Result<void>()>& leave = {});
 
 }  // namespace kov::node

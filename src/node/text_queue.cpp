@@ -10,6 +10,7 @@
 #include "node/node_files.h"
 #include "node/store/shred.h"
 #include "node/store/text_files.h"
+#include "node/text_bodies.h"
 #include "node/text_removal.h"
 #include "types/keep.h"
 
@@ -24,6 +25,12 @@ std::set<types::TextBind> settled_binds(const NodeState& node) {
     std::set<types::TextBind> binds = node.tombs;
     for_each_chain_text(node.view.blocks(), node.text_store(),
                         [&](const HashedBlock&, const types::SealedText& text) { binds.insert(text.bind); });
+    return binds;
+}
+
+std::set<types::TextBind> taken_binds(const NodeState& node, std::span<const types::SealedText> queue) {
+    std::set<types::TextBind> binds = settled_binds(node);
+    for (const types::SealedText& text : queue) binds.insert(text.bind);
     return binds;
 }
 
@@ -103,8 +110,7 @@ Result<void> queue_pending_texts(NodeState& node, std::vector<types::SealedText>
         KOV_TRY(start_keep_time(text, now));
     }
     return change_pending_texts(node, [&](std::vector<types::SealedText>& queue) -> Result<void> {
-        std::set<types::TextBind> taken = settled_binds(node);
-        for (const types::SealedText& text : queue) taken.insert(text.bind);
+        std::set<types::TextBind> taken = taken_binds(node, queue);
         for (types::SealedText& text : texts) {
             if (!taken.insert(text.bind).second) return fail(text_error("dropped text cannot return"));
             queue.push_back(std::move(text));
@@ -117,6 +123,17 @@ Result<void> queue_pending_text(NodeState& node, types::SealedText text, std::ui
     std::vector<types::SealedText> texts;
     texts.push_back(std::move(text));
     return queue_pending_texts(node, std::move(texts), now);
+}
+
+Result<void> return_texts_to_queue(NodeState& node, std::span<const types::SealedText> entries) {
+    return change_pending_texts(node, [&](std::vector<types::SealedText>& queue) {
+        std::set<types::TextBind> taken = taken_binds(node, queue);
+        for (const types::SealedText& entry : entries) {
+            if (!taken.insert(entry.bind).second) continue;
+            if (auto text = text_with_body(node, entry)) queue.push_back(*std::move(text));
+        }
+        return Result<void>{};
+    });
 }
 
 }  // namespace kov::node

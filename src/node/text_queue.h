@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "node/node_state.h"
@@ -27,5 +28,9 @@ Result<void> save_pending_texts(NodeState& node);
 /// Checks each text, starts its keep time at `now` and queues all of them or none, with one write.
 Result<void> queue_pending_texts(NodeState& node, std::vector<types::SealedText> texts, std::uint64_t now);
 Result<void> queue_pending_text(NodeState& node, types::SealedText text, std::uint64_t now);
+
+/// Queues again, with the keep times that they have, the texts of a block that has left the chain. Those whose bodies
+/// are gone, or that are queued or in the chain already, are passed over.
+Result<void> return_texts_to_queue(NodeState& node, std::span<const types::SealedText> entries);
 
 }  // namespace kov::node

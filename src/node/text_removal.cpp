@@ -142,6 +142,12 @@ Result<void> check_text_drops(const NodeState& node, std::span<const types::Text
     return {};
 }
 
+std::vector<bool> which_drops_pass(const NodeState& node, std::span<const types::TextDrop> drops) {
+    std::vector<bool> passes;
+    for (const DropVerdict verdict : judge_drops(node, drops)) passes.push_back(verdict == DropVerdict::Valid);
+    return passes;
+}
+
 Result<void> apply_block_drops(NodeState& node, std::span<const types::TextDrop> drops) {
     const std::vector<DropVerdict> verdicts = judge_drops(node, drops);
     std::set<types::TextBind> dropped;
@@ -174,6 +180,17 @@ Result<std::uint64_t> prune_expired_texts(NodeState& node, std::uint64_t time) {
         if (has_ended(text)) ended.insert(text.bind);
     }
     return destroy_texts(node, ended, has_ended);
+}
+
+Result<void> follow_text_removals(NodeState& node) {
+    const types::BlockId known_tip = node.view.tip_id();
+    KOV_TRY(resync_from_store(node));
+    if (node.view.tip_id() == known_tip) return {};
+    load_tombs(node);
+    load_pending_texts(node);
+    KOV_TRY(replay_text_drops(node));
+    KOV_TRY(prune_expired_texts(node, chain_time(node.view)));
+    return {};
 }
 
 Result<std::uint64_t> drop_expired_texts(NodeState& node, std::uint64_t now) {

@@ -172,15 +172,16 @@ def test_the_simulation(kov):
 
     for slot in slots:
         kov.make_chain(1, to=address_of(kov, slot))
-    round = kov.run("sim", "round", "--value", 777)
-    assert round.out.count("sent=777") == 3
-    assert answer(round) == {"balances": dict.fromkeys(slots, REWARD)}
 
     # Whoever edits the registry must not be paid for it.
     mesh = stored(kov, "mesh.json")
     for wallet in mesh["wallets"]:
         wallet["payment_address"] = wallet["payment_address"][:-64] + "07" * 32
     (kov.data / "mesh.json").write_text(json.dumps(mesh))
+    round = kov.run("sim", "round", "--value", 777)
+    assert round.out.count("sent=777") == 3
+    assert answer(round) == {"balances": dict.fromkeys(slots, REWARD)}
+
     report = answer(kov.run("sim", "mine", "--ticks", 2))
     assert report["balances"] == {slot: REWARD + report["paid"].get(slot, 0) for slot in slots}
     assert (sum(report["paid"].values()), kov.json("status")["spends"]) == (2 * REWARD, 3)

@@ -92,6 +92,22 @@ def test_a_push_brings_blocks_and_texts_to_an_empty_seed(funded):
     assert push(funded, seed) == ["peer already has the tip"]
 
 
+def test_a_running_seed_shreds_what_a_pushed_block_drops(funded):
+    seed = funded.another("seed")
+    peer = seed.serve()
+    send_text(funded, address_of(funded, "bob"), "--text", "regretted")
+    push(funded, peer)
+    bind = json.loads(inbox(funded, "bob").splitlines()[0].removeprefix("TEXT_ROW="))["bind"]
+
+    def seed_holds_body():
+        return any(seed.data.glob(f"texts/**/*{bind}*"))
+
+    assert seed_holds_body()
+    funded.run("--wallet", "bob", "wallet", "clear", "--all")
+    push(funded, peer)
+    wait_until(lambda: not seed_holds_body(), "the shredding")
+
+
 def test_pictures_travel_once_the_cap_is_cut(funded, tmp_path):
     seed, carol = funded.serve(), funded.another("carol")
     address = new_wallet(carol, "carol")

@@ -2,6 +2,7 @@
 
 #include "miner/drain.h"
 #include "mining_test.h"
+#include "node/text_batch.h"
 #include "node/text_queue.h"
 #include "platform/whole_file.h"
 #include "support/loopback.h"
@@ -10,9 +11,13 @@
 namespace kov::miner {
 namespace {
 
-types::SealedText some_text() {
+wallet::OutgoingText some_message() {
     const wallet::TextMessage message{.return_address = test::miner_wallet().payment_address, .text = "hello"};
-    return must(wallet::seal_text(message, test::miner_address(), 3600)).text;
+    return must(wallet::seal_text(message, test::miner_address(), 86'400));
+}
+
+types::SealedText some_text() {
+    return some_message().text;
 }
 
 /// The seed has the folder's first block, and refuses all later ones for as long as its clock is turned back.
@@ -29,6 +34,29 @@ protected:
             {address, {blocks}, [&](const Path& path) { return node::open_node_in_folder(path, {.clock = &clock}); }},
             report);
         EXPECT_EQ(seed.blocks_from_height(seed.tip_height(), 1).at(0)->id(), open().view.tip_id());
+    }
+
+    void seal_text_block(const types::SealedText& text) {
+        must(node::queue_pending_text(node, text, clock.now()));
+        must(node::stamp_pending_texts(node, wallet::make_decoy_text));
+    }
+
+    /// Blocks mined on the seed's tip that this folder never keeps. Its own blocks after that tip stay where they are.
+    void outmine(int count) {
+        const std::uint64_t common = seed.tip_height();
+        const auto retract_to_common = [&] {
+            must(node::resync_from_store(node));
+            const std::vector tail(node.view.blocks().begin() + std::ptrdiff_t(common), node.view.blocks().end());
+            for (auto block = tail.rbegin(); block != tail.rend(); ++block) {
+                must(node.chain_store->retract_tip((*block)->id()));
+            }
+            must(node::resync_from_store(node));
+            return tail;
+        };
+        const auto own = retract_to_common();
+        for (int mined = 0; mined < count; ++mined) test::mine_block(node);
+        for (const node::SharedBlock& rival : retract_to_common()) must(seed.receive_block(rival->block()));
+        for (const node::SharedBlock& block : own) must(node.chain_store->apply_block_on_tip(block));
     }
 
     const test::TempFolder seed_folder;
@@ -115,12 +143,14 @@ TEST_F(Join, ATieWithTheSeedIsDecidedByMiningNotByPushingAgain) {
 }
 
 TEST_F(Join, ADrainStopsAtTheFirstBatchThatIsNotTakenAndTheLoopMakesItGood) {
-    EXPECT_TRUE(must(miner_drain(node, "127.0.0.1:1", report)));
+    TextCourier to_nobody("127.0.0.1:1", report);
+    TextCourier courier(address, report);
+    EXPECT_TRUE(must(miner_drain(node, to_nobody, report)));
     const types::SealedText first = some_text();
     const types::SealedText second = some_text();
     must(node::queue_pending_text(node, first, clock.now()));
     seed_clock.set(0);
-    EXPECT_FALSE(must(miner_drain(node, address, report)));
+    EXPECT_FALSE(must(miner_drain(node, courier, report)));
     EXPECT_EQ(lines.at(0), "text batch height=2 texts=1 still_queued=0");
     EXPECT_EQ(count_lines("text batch sealed but the seed did not take it yet: "), 1u);
 
@@ -130,6 +160,55 @@ TEST_F(Join, ADrainStopsAtTheFirstBatchThatIsNotTakenAndTheLoopMakesItGood) {
     when("text batch pushed height=3", [] {});
     join(1);
     EXPECT_EQ(seed.texts_for_binds(std::array{first.bind, second.bind}).size(), 2u);
+}
+
+TEST_F(Join, TextsThatMissedTheSeedAreSentAgain) {
+    // A miner that was killed between a block and its texts.
+    const types::SealedText stranded = some_text();
+    seal_text_block(stranded);
+    must(seed.receive_block(node.view.tip()->block()));
+
+    const types::SealedText cut_off = some_text();
+    must(node::queue_pending_text(node, cut_off, clock.now()));
+    net::LinkPins& pins = net::link_context().pins;
+    when("text batch pushed", [&] { must(pins.save(address, test::filled<net::LinkId>(1))); });
+    when("the block is on the seed, the sealed texts will follow: ",
+         [&] { must(pins.save(address, seed_context.identity.id)); });
+    join(1);
+    EXPECT_EQ(seed.texts_for_binds(std::array{stranded.bind, cut_off.bind}).size(), 2u);
+}
+
+TEST_F(Join, WhatAReplacedBranchCarriedGoesOutAgain) {
+    const wallet::OutgoingText regretted = some_message();
+    seal_text_block(regretted.text);
+    must(seed.receive_block(node.view.tip()->block()));
+
+    queue_spend_of(1);
+    must(mine_one_block(node, solo, report));
+    const types::Tx spend = node.view.tip()->block().transactions.at(1);
+    const types::SealedText text = some_text();
+    seal_text_block(text);
+    const types::TextDrop drop{regretted.text.bind, regretted.drop_token};
+    must(node::append_drop_block(node, {drop}));
+    outmine(2);
+
+    join(1);
+    EXPECT_EQ(seed.blocks_from_height(seed.tip_height(), 1).at(0)->block().transactions.at(1), spend);
+    EXPECT_EQ(seed.texts_for_binds({&text.bind, 1}).size(), 1u);
+    EXPECT_EQ(seed.blocks_from_height(5, 1).at(0)->block().drops, std::vector{drop});
+}
+
+TEST_F(Join, ATextThatKeepsLosingIsGivenUpAndMiningGoesOn) {
+    must(node::queue_pending_text(node, some_text(), clock.now()));
+    for (int loss = 0; loss < 4; ++loss) {
+        when("text batch height=", [&] {
+            outmine(1);
+            seed_clock.set(0);
+        });
+        when("text queue is still waiting", [&] { seed_clock.set(test::FAR_FUTURE); });
+    }
+    when("warning: the texts or deletions of height 5 keep losing", [] {});
+    join(1);
 }
 
 }  // namespace

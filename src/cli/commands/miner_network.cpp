@@ -31,7 +31,9 @@ Result<void> hooks(const Invocation& call) {
 
 Result<void> drain(const Invocation& call) {
     node::NodeState node = KOV_TRY(open_node(call.data));
-    if (!KOV_TRY(miner::miner_drain(node, call[PEER], console_report()))) return fail("text queue is still waiting");
+    const miner::Report report = console_report();
+    miner::TextCourier courier(call[PEER], report);
+    if (!KOV_TRY(miner::miner_drain(node, courier, report))) return fail("text queue is still waiting");
     print_line("text queue is clear");
     return {};
 }

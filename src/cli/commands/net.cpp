@@ -29,7 +29,7 @@ constexpr std::string_view LISTENING = "listening";
 Result<void> net_serve(const Invocation& call) {
     const std::string address = call[ADDR];
     KOV_TRY(require_app_lock_for_public(call.data, address));
-    const node::NodeState node = KOV_TRY(open_node(call.data, call.net));
+    node::NodeState node = KOV_TRY(open_node(call.data, call.net));
     KOV_TRY(net::require_lasting_identity(net::link_context().identity));
     KOV_TRY(require_public_listener_pins(call.data, address));
 

@@ -10,7 +10,7 @@ namespace {
 constexpr Option<std::string> ADDR{.name = "addr", .fallback = "127.0.0.1:9945", .help = "Host and port to listen on"};
 
 Result<void> net_hs_serve(const Invocation& call) {
-    const node::NodeState node = KOV_TRY(open_node(call.data));
+    node::NodeState node = KOV_TRY(open_node(call.data));
     KOV_TRY(net::require_lasting_identity(net::link_context().identity));
     net::SharedHsInbox inbox;
     print_line("hs-serving {} tip={} inbox=SharedHsInbox (votes+NewView)", call[ADDR], node.view.height());

@@ -66,18 +66,27 @@ Result<void> status(const Invocation& call) {
     return {};
 }
 
-/// Each wallet's holdings. A payment that is only queued changes none, so the scan before it serves for the report.
-Result<std::vector<wallet::Holdings>> pay_in_a_ring(const Invocation& call, std::span<const types::MeshWallet> ring) {
-    std::optional<node::NodeState> passed_on;
-    const auto take_node = [&](const Path& data) -> Result<node::NodeState> {
-        return passed_on ? std::move(*passed_on) : open_node(data);
-    };
+/// Anyone who can write the registry could name an address there, so each wallet is paid at the one that its keys give.
+Result<std::vector<wallet::WalletKeys>> open_mesh_wallets(const Invocation& call, const types::MeshRegistry& mesh) {
+    std::vector<wallet::WalletKeys> opened;
+    for (const types::MeshWallet& member : mesh.wallets) {
+        opened.push_back(KOV_TRY(wallet::open_wallet(call.data, member.name, call[WALLET_PASS])));
+    }
+    return opened;
+}
 
+/// Each wallet's holdings. A payment that is only queued changes none, so the scan before it serves for the report.
+Result<std::vector<wallet::Holdings>> pay_in_a_ring(const Invocation& call, const types::MeshRegistry& mesh) {
+    std::vector<wallet::WalletKeys> ring = KOV_TRY(open_mesh_wallets(call, mesh));
+    std::vector<std::string> addresses;
+    for (const wallet::WalletKeys& keys : ring) addresses.push_back(keys.payment_address);
+
+    std::optional<node::NodeState> passed_on(KOV_TRY(open_node(call.data)));
     std::vector<wallet::Holdings> holdings;
     for (std::size_t index = 0; index < ring.size(); ++index) {
-        const std::string& slot = ring[index].name;
-        auto payer = KOV_TRY(wallet::sync_for_spending(call.data, slot, call[WALLET_PASS], take_node));
-        KOV_TRY(send_and_report(payer, slot, ring[(index + 1) % ring.size()].payment_address, call[VALUE], {}));
+        wallet::SyncedWallet payer{std::move(ring[index]), *std::move(passed_on)};
+        const std::string& payee = addresses[(index + 1) % ring.size()];
+        KOV_TRY(send_and_report(payer, mesh.wallets[index].name, payee, call[VALUE], {}));
         holdings.push_back(payer.scanner.holdings());
         passed_on.emplace(std::move(payer.node));
     }
@@ -85,19 +94,14 @@ Result<std::vector<wallet::Holdings>> pay_in_a_ring(const Invocation& call, std:
 }
 
 Result<void> round(const Invocation& call) {
-    std::vector<types::MeshWallet> ring = KOV_TRY(wallet::load_mesh_registry(call.data)).wallets;
-    if (ring.size() < 2) return fail("sim round needs >=2 connected wallets in mesh.json");
-    for (types::MeshWallet& member : ring) {
-        if (!member.payment_address.empty()) continue;
-        member.payment_address =
-            KOV_TRY(wallet::open_wallet(call.data, member.name, call[WALLET_PASS])).payment_address;
-    }
+    const types::MeshRegistry mesh = KOV_TRY(wallet::load_mesh_registry(call.data));
+    if (mesh.wallets.size() < 2) return fail("sim round needs >=2 connected wallets in mesh.json");
 
-    const std::vector<wallet::Holdings> holdings = KOV_TRY(pay_in_a_ring(call, ring));
+    const std::vector<wallet::Holdings> holdings = KOV_TRY(pay_in_a_ring(call, mesh));
     json::Object balances;
-    for (std::size_t index = 0; index < ring.size(); ++index) {
-        print_line(wallet::scan_report_line(ring[index].name, holdings[index]));
-        balances[ring[index].name] = holdings[index].balance;
+    for (std::size_t index = 0; index < holdings.size(); ++index) {
+        print_line(wallet::scan_report_line(mesh.wallets[index].name, holdings[index]));
+        balances[mesh.wallets[index].name] = holdings[index].balance;
     }
     print_line(json::to_compact(json::Object{{"balances", balances}}));
     return {};
@@ -110,12 +114,11 @@ Result<void> mine(const Invocation& call) {
     const types::MeshRegistry mesh = KOV_TRY(wallet::load_mesh_registry(call.data));
     if (mesh.wallets.empty()) return fail("sim mine needs connected wallets (sim spawn / wallet new first)");
 
-    // Anyone who can write the registry could name an address there, so each wallet races for its own.
     const miner::PowerMap powers = miner::parse_power_pairs(call[POWERS]);
+    std::vector<wallet::WalletKeys> keys = KOV_TRY(open_mesh_wallets(call, mesh));
     std::vector<miner::Contestant> contestants;
-    for (const types::MeshWallet& member : mesh.wallets) {
-        wallet::WalletKeys keys = KOV_TRY(wallet::open_wallet(call.data, member.name, call[WALLET_PASS]));
-        contestants.emplace_back(member.name, std::move(keys), powers);
+    for (std::size_t index = 0; index < keys.size(); ++index) {
+        contestants.emplace_back(mesh.wallets[index].name, std::move(keys[index]), powers);
     }
     return race_and_report(node, contestants, call[TICKS], economy.difficulty_bits);
 }

@@ -5,6 +5,7 @@
 #include "cli/commands/wallet.h"
 #include "cli/output.h"
 #include "miner/economy.h"
+#include "node/next_block.h"
 #include "wallet/account.h"
 #include "wallet/slots.h"
 #include "wallet/text/clear.h"
@@ -149,7 +150,8 @@ Result<void> wallet_inbox(const Invocation& call) {
         .on_line = [&](const auto& line, auto keep_secs) { print_chat_row(line, keep_secs, keys.payment_address); },
     };
     const UnixTime now = KOV_TRY(wallet::read_inbox(node, call.wallet, keys, printer));
-    print_line("TEXT_META={}", json::to_compact(json::Object{{"chain_time", wallet::chain_time(node)}, {"now", now}}));
+    print_line("TEXT_META={}",
+               json::to_compact(json::Object{{"chain_time", node::chain_time(node.view)}, {"now", now}}));
 
     for (const auto& group : wallet::load_groups(call.data, call.wallet).value_or(std::vector<wallet::GroupRec>())) {
         if (group.hidden) continue;

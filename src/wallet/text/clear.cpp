@@ -1,13 +1,13 @@
 #include "wallet/text/clear.h"
 
 #include <algorithm>
-#include <map>
 #include <set>
 
 #include "base/hex.h"
 #include "base/utf8.h"
 #include "node/local_commit.h"
 #include "node/text_bodies.h"
+#include "node/text_removal.h"
 #include "wallet/text/inbox.h"
 
 namespace kov::wallet {
@@ -46,31 +46,31 @@ Error nothing_to_clear(const ClearPlan& plan) {
                                                 : "No messages in that chat can be deleted.");
 }
 
-/// The drops for one block, each once.
-class DropList {
-public:
-    explicit DropList(std::span<const types::SealedText> chain_texts) {
-        for (const types::SealedText& text : chain_texts) commits_.emplace(text.bind, text.drop_commit);
+struct Selection {
+    std::vector<types::TextDrop> drops;
+    /// Of each drop, whether it is for the receiver's copy.
+    std::vector<bool> is_paired;
+
+    void add(const types::TextDrop& drop, bool paired) {
+        drops.push_back(drop);
+        is_paired.push_back(paired);
     }
-
-    /// Anyone can send a text that looks like the wallet's own copy, with a pair that the node would refuse.
-    bool fits_chain(const types::TextDrop& drop) const {
-        const auto [first, last] = commits_.equal_range(drop.bind);
-        const types::Digest commit = types::text_drop_id(drop.token, drop.bind);
-        return first != last && std::all_of(first, last, [&](const auto& text) { return text.second == commit; });
-    }
-
-    void add(const types::TextDrop& drop) {
-        if (listed_.emplace(drop.bind, drop.token).second) drops_.push_back(drop);
-    }
-
-    const std::vector<types::TextDrop>& drops() const { return drops_; }
-
-private:
-    std::multimap<types::TextBind, types::Digest> commits_;
-    std::set<std::pair<types::TextBind, types::DropToken>> listed_;
-    std::vector<types::TextDrop> drops_;
 };
+
+Selection select_copies(const node::NodeState& node, const WalletKeys& keys, const ClearPlan& plan) {
+    std::vector<types::SealedText> entries = node::collect_chain_texts(node);
+    if (plan.bind) std::erase_if(entries, [&](const types::SealedText& entry) { return entry.bind != *plan.bind; });
+
+    Selection selection;
+    read_texts(node, keys.material, entries, [&](const types::SealedText& text, const OpenedText* opened) {
+        const bool is_outgoing = opened && opened->return_address == keys.payment_address;
+        if (!opened || !reaches(plan, *opened, is_outgoing)) return;
+        selection.add({text.bind, opened->drop_token}, false);
+        const auto& pair = opened->pair;
+        if (is_outgoing && plan.both && pair && pair->bind != text.bind) selection.add(*pair, true);
+    });
+    return selection;
+}
 
 }  // namespace
 
@@ -81,25 +81,23 @@ Result<ClearPlan> plan_clear(const ClearOrder& order) {
 }
 
 Result<ClearReport> clear_texts(node::NodeState& node, const WalletKeys& keys, const ClearPlan& plan) {
-    std::vector<types::SealedText> entries = node::collect_chain_texts(node);
-    DropList list(entries);
-    if (plan.bind) std::erase_if(entries, [&](const types::SealedText& entry) { return entry.bind != *plan.bind; });
+    const Selection selection = select_copies(node, keys, plan);
+    // A stranger can forge a pair, or reuse another text's bind, and one drop that is refused would sink the rest.
+    const std::vector<bool> passes = node::which_drops_pass(node, selection.drops);
 
     ClearReport report;
-    read_texts(node, keys.material, entries, [&](const types::SealedText& text, const OpenedText* opened) {
-        const bool is_outgoing = opened && opened->return_address == keys.payment_address;
-        if (!opened || !reaches(plan, *opened, is_outgoing)) return;
-        list.add({text.bind, opened->drop_token});
-        ++report.own;
-        const auto& pair = opened->pair;
-        if (!is_outgoing || !plan.both || !pair || pair->bind == text.bind || !list.fits_chain(*pair)) return;
-        list.add(*pair);
-        ++report.paired;
-    });
-    if (list.drops().empty()) return fail(nothing_to_clear(plan));
+    std::set<std::pair<types::TextBind, types::DropToken>> listed;
+    std::vector<types::TextDrop> drops;
+    for (std::size_t index = 0; index < passes.size(); ++index) {
+        if (!passes[index]) continue;
+        const types::TextDrop& drop = selection.drops[index];
+        ++(selection.is_paired[index] ? report.paired : report.own);
+        if (listed.emplace(drop.bind, drop.token).second) drops.push_back(drop);
+    }
+    if (drops.empty()) return fail(nothing_to_clear(plan));
 
-    report.dropped = list.drops().size();
-    report.height = KOV_TRY(node::append_drop_block(node, list.drops()))->header().height;
+    report.dropped = drops.size();
+    report.height = KOV_TRY(node::append_drop_block(node, drops))->header().height;
     return report;
 }
 

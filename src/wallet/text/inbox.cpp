@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "base/parallel.h"
+#include "node/next_block.h"
 #include "node/text_batch.h"
 #include "node/text_bodies.h"
 #include "node/text_queue.h"
@@ -71,14 +72,10 @@ void read_texts(const node::NodeState& node, const WalletKeyMaterial& material,
     }
 }
 
-UnixTime chain_time(const node::NodeState& node) {
-    return node.view.empty() ? 0 : node.view.tip()->header().timestamp;
-}
-
 Result<UnixTime> read_inbox(node::NodeState& node, std::string_view slot, const WalletKeys& keys,
                             const InboxListener& listener) {
     KOV_TRY(node::drop_expired_texts(node, node.clock->now()));
-    const UnixTime now = chain_time(node);
+    const UnixTime now = node::chain_time(node.view);
     // A sealer brings the chain's time up to its own clock, but after a long pause that takes many calls.
     const bool sets_chain_time = node.authority.live_sealer(node.view) != nullptr;
     KOV_TRY(node::prune_expired_texts(node, sets_chain_time ? std::max(now, node.clock->now()) : now));

@@ -31,9 +31,6 @@ struct InboxListener {
 Result<UnixTime> read_inbox(node::NodeState& node, std::string_view slot, const WalletKeys& keys,
                             const InboxListener& listener);
 
-/// The time of the last block; 0 when there is none.
-UnixTime chain_time(const node::NodeState& node);
-
 /// Notices texts as they become readable. A body or a pack can arrive long after its block.
 class TextScanner {
 public:

@@ -1,6 +1,7 @@
 #include "wallet/text/inbox.h"
 
 #include "node/folder_test.h"
+#include "node/local_commit.h"
 #include "node/text_bodies.h"
 #include "samples.h"
 #include "wallet/text/clear.h"
@@ -38,11 +39,11 @@ protected:
 TEST_F(Inbox, ATextGoesStraightAfterABlockOrAWeekLaterAndLastsByTheClock) {
     const UnixTime start = clock.now();
     send(alice(), bob(), "soon");
-    EXPECT_EQ(chain_time(node), start + 60);
+    EXPECT_EQ(node::chain_time(node.view), start + 60);
 
     clock.advance(7 * 86'400);
     send(alice(), bob(), "late", "5m");
-    EXPECT_EQ(chain_time(node), start + 660);
+    EXPECT_EQ(node::chain_time(node.view), start + 660);
     EXPECT_EQ(types::text_end_time(node::collect_chain_texts_with_bodies(node).back()), clock.now() + 300);
     EXPECT_EQ(inbox(bob()), "soon late ");
     clock.advance(300);
@@ -86,6 +87,30 @@ TEST_F(Inbox, AStrangersForgedPairDoesNotStopAClear) {
     const ClearReport report = must(clear_texts(node, alice(), {Reach::EveryChat, "", {}, true}));
     EXPECT_EQ(std::tuple(report.dropped, report.paired, report.own), std::tuple(3U, 0U, 3U));
     EXPECT_EQ(inbox(alice()) + inbox(bob()), "real ");
+}
+
+TEST_F(Inbox, ATextSlippedInUnderAnothersBindNeitherStopsAClearNorSavesThatText) {
+    send(alice(), bob(), "real");
+    const TextMessage message{.return_address = bob().payment_address, .text = "slipped"};
+    types::SealedText slipped = node::collect_chain_texts(node).at(0);
+    const SecretBytes container = must(write_text_container(message, {7}, std::nullopt));
+    const types::PaymentAddress to = payment_address_of(alice().material);
+    const crypto::NoteBinding binding{slipped.bind, to_array<32>(bytes_of("KOV_TEXT_V1_____________________"))};
+    const auto sealed = must(crypto::seal_note_hybrid_v2(to.x25519_pk, must(crypto::mlkem_ek_from_bytes(to.mlkem_ek)),
+                                                         to.hqc_ek, binding, container));
+    slipped.enc = {sealed.epk, sealed.nonce, sealed.ciphertext};
+    slipped.drop_commit = types::text_drop_id({7}, slipped.bind);
+    slipped.body_hash = {};
+    while (!types::check_text_stamp(slipped)) ++slipped.stamp;
+    must(node::try_commit_next_block(node, [&](types::Block& block) {
+        block.texts = {slipped};
+        block.text_root = types::text_root_v1(block.texts);
+        return Result<void>();
+    }));
+    ASSERT_EQ(inbox(alice()), "real slipped ");
+
+    must(clear_texts(node, alice(), {Reach::EveryChat, "", {}, true}));
+    EXPECT_EQ(inbox(alice()) + inbox(bob()), "");
 }
 
 TEST(ClearPlan, FollowsFromTheOptions) {
