@@ -16,6 +16,9 @@ using net::MixPacket;
 using test::must;
 
 constexpr UnixTime NOW = 1'700'000'000;
+constexpr uint64_t HOUR = 3'600;
+constexpr uint64_t PUBLICATION_SECONDS = 30;
+constexpr uint64_t COVER_PER_SECOND = 4;
 constexpr size_t ROUNDS = 41;
 constexpr size_t PACKETS_PER_ROUND = 25;
 
@@ -87,9 +90,19 @@ void bench_one_packet() {
 void fill_directory(const Path& data, size_t count) {
     net::MixDirectory directory{std::vector<net::MixHopAd>(count)};
     parallel_for(count, [&](size_t key) {
-        directory.hops[key] = test::mix_ad({.key = static_cast<uint32_t>(key), .until = NOW + 600});
+        directory.hops[key] = test::mix_ad({.key = static_cast<uint32_t>(key), .until = NOW + 2 * HOUR});
     });
     must(platform::write_file_atomic(net::mix_directory_path(data), json::to_pretty(directory)));
+}
+
+/// Half a minute of a hop's cover: the directory changes once, and is followed before each packet.
+void cover_between_publications(net::MixRoutePicker& routes, const Path& data, UnixTime start) {
+    std::filesystem::last_write_time(net::mix_directory_path(data), std::chrono::file_clock::now());
+    for (uint64_t turn = 0; turn < PUBLICATION_SECONDS * COVER_PER_SECOND; ++turn) {
+        const UnixTime now = start + turn / COVER_PER_SECOND;
+        must(routes.follow_directory(now));
+        DoNotOptimize(must(net::make_hop_cover(routes, "", now)));
+    }
 }
 
 void bench_cover() {
@@ -100,10 +113,17 @@ void bench_cover() {
     const double first_load = seconds_once(load);
     report("load 1,000 advertisements again / the first time", seconds_per_call(load, 3), first_load);
 
+    // Other cores must not hide what the readings cost.
+    const WorkerLimit one_thread(1);
     net::MixRoutePicker of_few(few.path()), of_many(many.path());
-    const auto [with_many, with_few] = race([&] { DoNotOptimize(must(net::make_hop_cover(of_many, "", NOW))); },
-                                            [&] { DoNotOptimize(must(net::make_hop_cover(of_few, "", NOW))); });
-    report_at_most("cover packet, 1,000 advertisements / 3", with_many, with_few, 2);
+    double with_few = 0, with_many = 0;
+    for (UnixTime start = NOW; start < NOW + HOUR; start += PUBLICATION_SECONDS) {
+        with_few += seconds_once([&] { cover_between_publications(of_few, few.path(), start); });
+        with_many += seconds_once([&] { cover_between_publications(of_many, many.path(), start); });
+    }
+    const double packets = HOUR * COVER_PER_SECOND;
+    report_at_most("cover packet over an hour, readings included: 1,000 ads / 3", with_many / packets,
+                   with_few / packets, 2);
 }
 
 void bench_replay_memory() {

@@ -25,28 +25,33 @@ constexpr size_t SHORT_CHAIN = 500;
 constexpr size_t LONG_CHAIN = 5'100;
 constexpr size_t LOW_HEIGHT = 100;
 constexpr size_t HIGH_HEIGHT = 5'000;
-constexpr int MESSAGES_PER_SAMPLE = 16;
+constexpr size_t BYTES_PER_ROUND = 64 << 20;
+constexpr size_t THROUGHPUT_ROUNDS = 21;
 constexpr size_t SYNC_RUNS = 3;
 
+/// The link and the cipher take turns, so that both meet the same machine. The round with the median ratio is shown.
 void report_throughput(std::string_view what, size_t message_bytes) {
     const Bytes message(message_bytes, 7);
+    const size_t messages = BYTES_PER_ROUND / message_bytes;
     test::LinkPair link = test::linked_pair();
-    const double linked = seconds_per_call(
-        [&] {
-            const std::jthread sender([&] {
-                for (int i = 0; i < MESSAGES_PER_SAMPLE; ++i) must(net::send_link_message(link.caller, message));
-            });
-            for (int i = 0; i < MESSAGES_PER_SAMPLE; ++i) DoNotOptimize(must(net::recv_link_message(link.answerer)));
-        },
-        11);
+    const auto over_link = [&] {
+        const std::jthread sender([&] {
+            for (size_t i = 0; i < messages; ++i) must(net::send_link_message(link.caller, message));
+        });
+        for (size_t i = 0; i < messages; ++i) DoNotOptimize(must(net::recv_link_message(link.answerer)));
+    };
 
     const crypto::AeadKey key = platform::random_secret<32>();
     const ByteView data = ByteView(message).first(net::MAX_RECORD_DATA_BYTES);
     Bytes sealed(data.size() + crypto::AEAD_TAG_BYTES);
-    const double record =
-        seconds_per_call([&] { crypto::aead_seal_into(sealed, key, crypto::ChaChaNonce{}, {}, data); });
-    const auto records = static_cast<double>(MESSAGES_PER_SAMPLE * message_bytes / data.size());
-    report_faster_by(what, linked / records, record, 0.6);
+    const auto seal_record = [&] { crypto::aead_seal_into(sealed, key, crypto::ChaChaNonce{}, {}, data); };
+
+    constexpr double RECORDS = BYTES_PER_ROUND / net::MAX_RECORD_DATA_BYTES;
+    std::vector<std::pair<double, double>> rounds(THROUGHPUT_ROUNDS);
+    for (auto& round : rounds) round = {seconds_once(over_link) / RECORDS, seconds_per_call(seal_record, 5)};
+    std::ranges::sort(rounds, {}, [](const auto& round) { return round.first / round.second; });
+    const auto [linked, bare] = rounds[THROUGHPUT_ROUNDS / 2];
+    report_faster_by(what, linked, bare, 0.6);
 }
 
 /// One passing key and three encapsulations, each made and opened. The hashes and the two boxes are left out.

@@ -29,8 +29,13 @@ std::unexpected<Error> give_up(std::string_view reason) {
 
 class BlockSync {
 public:
-    BlockSync(PeerConnection seed, node::ChainStoreApi& store)
-        : link_(std::move(seed.link)), seed_height_(seed.height), store_(store) {}
+    BlockSync(PeerConnection seed, const SeedDialler& dial, std::chrono::milliseconds longest_pause,
+              node::ChainStoreApi& store)
+        : link_(std::move(seed.link)),
+          seed_height_(seed.height),
+          dial_(dial),
+          longest_pause_(longest_pause),
+          store_(store) {}
 
     Result<SyncOutcome> run(uint64_t empty_chain_from) {
         for (bool walked_back = false;;) {
@@ -63,7 +68,12 @@ private:
     /// No blocks, or consecutive ones from the height asked for.
     Result<Batch> ask(uint64_t from, uint64_t limit, std::string_view complaint) {
         if (limit > 1 && ++batches_ > MAX_BATCHES) return give_up("sync did not finish");
+        if (steady_clock::now() - last_answer_ >= longest_pause_) link_ = KOV_TRY(dial_()).link;
+        const uint64_t records_before = link_.recv.counter;
         Batch batch = KOV_TRY(ask_peer<msg::Blocks>(link_, msg::GetBlocks{from, limit}, complaint)).blocks;
+        last_answer_ = steady_clock::now();
+        records_ += link_.recv.counter - records_before;
+
         uint64_t expected = std::max<uint64_t>(from, 1);
         for (const types::Block& block : batch) {
             if (block.header.height != expected++) return give_up(WRONG_HEIGHT);
@@ -97,8 +107,8 @@ private:
     Result<void> lengthen(Batch& run) {
         const auto flush_time = steady_clock::now() + MAX_RUN_TIME;
         const uint64_t run_bytes = std::clamp(stored_bytes_, FIRST_RUN_BYTES, MAX_RUN_BYTES);
-        const uint64_t flush_record = link_.recv.counter + run_bytes / MAX_RECORD_DATA_BYTES;
-        while (steady_clock::now() < flush_time && link_.recv.counter < flush_record) {
+        const uint64_t flush_record = records_ + run_bytes / MAX_RECORD_DATA_BYTES;
+        while (steady_clock::now() < flush_time && records_ < flush_record) {
             const uint64_t top = run.back().header.height;
             if (top >= seed_height_) break;
             KOV_TRY(heed_kick());
@@ -150,7 +160,12 @@ private:
 
     LinkSession link_;
     const uint64_t seed_height_;
+    const SeedDialler& dial_;
+    const std::chrono::milliseconds longest_pause_;
     node::ChainStoreApi& store_;
+    steady_clock::time_point last_answer_ = steady_clock::now();
+    /// Of all the answers, as a measure of their size.
+    uint64_t records_ = 0;
     uint64_t received_ = 0;
     uint64_t stored_bytes_ = 0;
     uint32_t batches_ = 0;
@@ -158,8 +173,10 @@ private:
 
 }  // namespace
 
-Result<SyncOutcome> sync_blocks(PeerConnection seed, uint64_t empty_chain_from, node::ChainStoreApi& store) {
-    return BlockSync(std::move(seed), store).run(empty_chain_from);
+Result<SyncOutcome> sync_blocks(const SeedDialler& dial, uint64_t empty_chain_from, node::ChainStoreApi& store,
+                                std::chrono::milliseconds longest_pause) {
+    PeerConnection seed = KOV_TRY(dial());
+    return BlockSync(std::move(seed), dial, longest_pause, store).run(empty_chain_from);
 }
 
 }  // namespace kov::net

@@ -179,7 +179,8 @@ Result<void> pin_first_contact(LinkPins& pins, std::string_view address, const L
 }  // namespace
 
 Result<LinkSession> connect_link(std::string_view address, std::chrono::seconds read_limit, Unpinned unpinned,
-LinkContext& context, const std::stop_token& stop, std::chrono::milliseconds handshake_limit) {
+                                 LinkContext& context, const std::stop_token& stop,
+                                 std::chrono::milliseconds handshake_limit) {
     const auto addresses = KOV_TRY(platform::resolve_address(address));
     TcpStream socket = KOV_TRY(prefixed(TcpStream::connect(addresses.front(), CONNECT_LIMIT), "connect {}", address));
 

@@ -18,8 +18,8 @@ constexpr size_t MAX_SEALED_BYTES = MIN_SEALED_BYTES + MAX_RECORD_DATA_BYTES;
 constexpr uint64_t RECORDS_PER_KEY = 1'024;
 
 /// How much passes in one call to the socket: few calls, and a buffer that stays in the processor's cache.
-constexpr size_t BURST_BYTES = 8 * (LENGTH_BYTES + MAX_SEALED_BYTES);
-/// What is read ahead until a full record comes: most links only ever carry a few short messages.
+constexpr size_t BURST_BYTES = 16 * (LENGTH_BYTES + MAX_SEALED_BYTES);
+/// What is read ahead until a long message comes: most links only ever carry a few short messages.
 constexpr size_t SHORT_READ_BYTES = 2'048;
 
 /// The time that a message has earned by the part of it that has passed.
@@ -44,7 +44,7 @@ void ratchet_link_key(LinkCipherState& state) {
 Result<ByteSpan> take_bytes(LinkSession& link, size_t count) {
     auto& [buffer, begin, end] = link.read_ahead;
     if (end - begin < count) {
-        buffer.resize(std::max(buffer.size(), count > MAX_RECORD_DATA_BYTES ? BURST_BYTES : SHORT_READ_BYTES + count));
+        buffer.resize(std::max(buffer.size(), SHORT_READ_BYTES + count));
         copy_bytes(buffer, ByteView(buffer).subspan(begin, end - begin));
         end -= std::exchange(begin, 0);
     }
@@ -132,6 +132,7 @@ Result<ByteView> recv_link_message(LinkSession& link, size_t keep_bytes) {
         copy_bytes(room.subspan(offset), kept);
         if (flag == LAST_RECORD) return room.first(offset + kept.size());
         received += data.size();
+        if (keep_bytes > BURST_BYTES) link.read_ahead.buffer.resize(BURST_BYTES);
     }
 }
 

@@ -4,8 +4,8 @@
 #include <set>
 
 #include "net/list_message.h"
-#include "net/peer_link.h"
 #include "net/mix/directory_exchange.h"
+#include "net/peer_link.h"
 
 namespace kov::net {
 namespace {

@@ -81,8 +81,8 @@ Result<SyncOutcome> sync_chain_from_seed(std::string_view address, uint64_t empt
                                          node::ChainStoreApi& store, LinkContext& context) {
     // The caps come first, because the blocks are judged by them.
     ignore_failure(pull_traffic_caps(address, store, context));
-    PeerConnection seed = KOV_TRY(connect_peer(address, BULK_READ_LIMIT, context));
-    const SyncOutcome outcome = KOV_TRY(sync_blocks(std::move(seed), empty_chain_from, store));
+    const auto dial = [&] { return connect_peer(address, BULK_READ_LIMIT, context); };
+    const SyncOutcome outcome = KOV_TRY(sync_blocks(dial, empty_chain_from, store));
     pull_texts(address, store, context);
     ignore_failure(pull_mix_directory_from_peer(address, store.data_dir(), context));
     return outcome;

@@ -2,6 +2,11 @@
 
 #include <gmock/gmock.h>
 
+#include <future>
+#include <set>
+
+#include "base/hex.h"
+#include "net/block_sync.h"
 #include "net/peer_test.h"
 #include "net/push.h"
 #include "node/consensus/fork_choice.h"
@@ -126,6 +131,17 @@ TEST_F(Sync, BlocksTooLargeToShareAMessageTravelApart) {
     EXPECT_EQ(must(sync(address)), (SyncOutcome{3, 3, 3}));
 }
 
+TEST_F(Sync, ALinkThatHasLainIdleIsReplacedBeforeTheNextRequest) {
+    const test::Loopback answers_once([&](platform::TcpStream socket, const std::stop_token& stop) {
+        LinkSession link = must(accept_link(std::move(socket), seed.context, {}, stop));
+        must(send_peer_msg(link, msg::Hello{15}));
+        const auto request = recv_answer<msg::GetBlocks>(link, "");
+        if (request) must(send_peer_msg(link, batch_of(main_chain(), *request)));
+    });
+    const auto dial = [&] { return connect_peer(answers_once.address(), 60s, local.context); };
+    EXPECT_EQ(must(sync_blocks(dial, 0, local.store, 0ms)), (SyncOutcome{15, 15, 15}));
+}
+
 TEST_F(Sync, HeedsAKickBetweenBatches) {
     const ScriptedPeer peer = block_seed(15, [&](const msg::GetBlocks& request) {
         if (request.from_height == 5) must(platform::write_file_atomic(local.folder / "kick", ""));
@@ -239,6 +255,22 @@ TEST_F(TextTravel, APeerThatAnswersWithOtherTextsDoesNotHoldTheFetch) {
     local.take(chain);
     const ScriptedPeer peer(msg::Hello{}, [](const PeerMsg&) { return msg::Texts{{test::sample_text(9)}}; });
     EXPECT_EQ(must(fetch_texts_from_peer(peer.address(), local.store, local.context)), 0U);
+}
+
+TEST_F(Sync, CoverIsFreshPaddingOfOneSize) {
+    std::set<std::string> pads;
+    for (int turn = 0; turn < 2; ++turn) {
+        std::promise<std::string> heard;
+        const ScriptedPeer peer(msg::Hello{}, [&](const PeerMsg& request) {
+            heard.set_value(std::get<msg::Cover>(request).pad);
+            return std::nullopt;
+        });
+        LinkContext context;
+        must(send_cover_to_peer(peer.address(), context));
+        const std::string pad = heard.get_future().get();
+        EXPECT_EQ(to_hex(array_from_hex<512>(pad).value()), pad);
+        EXPECT_TRUE(pads.insert(pad).second);
+    }
 }
 
 TEST_F(Sync, ManyTextsArePushedInBatches) {

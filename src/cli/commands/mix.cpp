@@ -24,8 +24,9 @@ constexpr Option<std::string> ADDR{.name = "addr", .fallback = "127.0.0.1:9950",
 constexpr Option<std::string> PEER{.name = "peer", .help = "The peer's host and port, such as 127.0.0.1:9944"};
 constexpr Option<std::optional<std::string>> ROUTE{
     .name = "route",
-    .help = "Three hops, comma separated, each host:port=<hex mix key>. Entry first, exit last. Omit this to pick "
-            "three live hops from the directory",
+    .help =
+        "Three hops, comma separated, each host:port=<hex mix key>. Entry first, exit last. Omit this to pick "
+        "three live hops from the directory",
 };
 constexpr Option<std::optional<std::string>> MESSAGE_TEXT{.name = "text", .help = "The message"};
 constexpr Option<std::optional<Path>> MESSAGE_FILE{.name = "file", .help = "A file that holds the message"};
@@ -97,7 +98,7 @@ Result<void> mix_serve(const Invocation& call) {
 Result<std::vector<net::MixHop>> choose_hops(const Invocation& call) {
     const std::optional<std::string> list = call[ROUTE];
     if (!list) {
-        const net::MixRoute route = KOV_TRY(net::MixRoutePicker(call.data).pick_mix_route(unix_now()));
+        const net::MixRoute route = KOV_TRY(net::pick_mix_route(call.data, unix_now()));
         return std::vector(route.begin(), route.end());
     }
     std::vector<net::MixHop> hops;

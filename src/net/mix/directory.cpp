@@ -47,6 +47,12 @@ Result<size_t> save_mix_directory(const MixDirectory& directory, const Path& fil
     return directory.hops.size();
 }
 
+std::vector<Bytes32> digests_of(const MixDirectory& directory) {
+    std::vector<Bytes32> digests;
+    for (const MixHopAd& ad : directory.hops) digests.push_back(mix_hop_ad_digest(ad));
+    return digests;
+}
+
 /// Only a signature of its own shows that the ring has used a number: anyone may claim its key under another root.
 uint64_t last_signed_sequence(const MixDirectory& directory, const MixKeyRing& ring) {
     const std::string root = mix_ad_root_hex(ring);
@@ -129,10 +135,16 @@ Result<size_t> add_to_mix_directory(const Path& data, std::vector<MixHopAd> inco
     const Path file = mix_directory_path(data);
     const auto lock = KOV_TRY(platform::lock_shared_file(file));
 
-    Result<MixDirectory> loaded = load_mix_directory(data, now);
-    if (!loaded && if_unreadable == IfUnreadable::Fail) return fail(loaded.error());
-    MixDirectory directory = std::move(loaded).value_or(MixDirectory{});
+    Result<MixDirectory> listed = read_directory(file);
+    if (!listed && if_unreadable == IfUnreadable::Fail) return fail(listed.error());
+    MixDirectory directory = std::move(listed).value_or(MixDirectory{});
+    const size_t listed_count = directory.hops.size();
+    drop_dead_mix_hop_ads(directory.hops, now);
+    const std::vector<Bytes32> kept = digests_of(directory);
     merge_mix_hop_ads(directory, std::move(incoming));
+
+    // Every sync ends here, mostly with nothing new, and a new file makes every reader read it again.
+    if (!kept.empty() && kept.size() == listed_count && digests_of(directory) == kept) return listed_count;
     return save_mix_directory(directory, file);
 }
 

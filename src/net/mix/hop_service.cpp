@@ -19,7 +19,11 @@ Result<std::unique_ptr<MixHopService>> MixHopService::start(std::string_view add
     auto hop = std::make_unique<MixHopService>(Unstarted{}, std::move(listener), std::move(ring), std::move(options));
     KOV_TRY(hop->run_on_thread(&MixHopService::mix_link_flusher));
     KOV_TRY(hop->run_on_thread(&MixHopService::mix_accept_loop));
-    if (hop->options_.data) KOV_TRY(hop->run_on_thread(&MixHopService::mix_cover_generator));
+    if (hop->options_.data) {
+        hop->cover_routes_.emplace(*hop->options_.data);
+        KOV_TRY(hop->run_on_thread(&MixHopService::mix_directory_follower));
+        KOV_TRY(hop->run_on_thread(&MixHopService::mix_cover_generator));
+    }
     return hop;
 }
 
@@ -46,10 +50,16 @@ void MixHopService::mix_accept_loop(const std::stop_token& stop) {
     } while (sleep_unless_stopped(stop, ACCEPT_RETRY));
 }
 
+/// Apart from the generator: a gap in the cover would show an onlooker which packets are real.
+void MixHopService::mix_directory_follower(const std::stop_token& stop) {
+    do {
+        ignore_failure(cover_routes_->follow_directory(platform::unix_now()));
+    } while (sleep_unless_stopped(stop, COVER_INTERVAL));
+}
+
 void MixHopService::mix_cover_generator(const std::stop_token& stop) {
-    MixRoutePicker routes(options_.data.value());
     while (sleep_unless_stopped(stop, COVER_INTERVAL)) {
-        auto cover = make_hop_cover(routes, bound_address_, platform::unix_now());
+        auto cover = make_hop_cover(*cover_routes_, bound_address_, platform::unix_now());
         if (!cover) continue;
         ++counters_.hop_cover;
         delay_queue_.schedule_mix_packet(*std::move(cover));

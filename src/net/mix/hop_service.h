@@ -52,6 +52,7 @@ private:
     Result<void> run_on_thread(void (MixHopService::*loop)(const std::stop_token&));
     void mix_link_flusher(const std::stop_token& stop);
     void mix_accept_loop(const std::stop_token& stop);
+    void mix_directory_follower(const std::stop_token& stop);
     void mix_cover_generator(const std::stop_token& stop);
     void mix_hop_worker(platform::TcpStream socket, const std::stop_token& stop);
     void handle_packet(ByteView packet);
@@ -63,6 +64,7 @@ private:
     MixRelay relay_;
     MixDelayQueue delay_queue_;
     MixLinkPool link_pool_;
+    std::optional<MixRoutePicker> cover_routes_;
     /// Last, so that they end before what they use.
     std::vector<std::jthread> threads_;
 };

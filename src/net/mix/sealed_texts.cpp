@@ -36,7 +36,7 @@ void mix_send_sealed_texts(const Path& data, std::span<const SealedText> texts,
     if (!message) return;
     const auto cells = cut_mix_message(*message);
     if (!cells) return;
-    const auto route = MixRoutePicker(data).pick_mix_route(platform::unix_now());
+    const auto route = pick_mix_route(data, platform::unix_now());
     if (!route) return;
 
     report(fmt::format("mix queued {} packet(s) for sealed texts", cells->size()));

@@ -197,9 +197,11 @@ TEST_F(MixDirectoryTest, RoutesHaveThreeLiveKeysInEveryOrderAndFollowTheFile) {
     const MixHopAd b = mix_ad({.key = 2, .until = SOON, .addr = "b"});
     write_directory(data, {a, b, a, mix_ad({.key = 2, .until = SOON, .seq = 2, .addr = "b again"})});
     MixRoutePicker picker(data);
+    must(picker.follow_directory(NOW));
     EXPECT_EQ(outcome(picker.pick_mix_route(NOW)), "need 3 live hops in the directory, have 2");
 
     write_directory(data, {a, b, mix_ad({.key = 3, .until = NOW + 1, .addr = "c"})});
+    must(picker.follow_directory(NOW));
     std::set<std::string> orders;
     for (int draw = 0; draw < 300; ++draw) {
         const MixRoute route = must(picker.pick_mix_route(NOW));
@@ -207,6 +209,44 @@ TEST_F(MixDirectoryTest, RoutesHaveThreeLiveKeysInEveryOrderAndFollowTheFile) {
     }
     EXPECT_THAT(orders, ElementsAre("abc", "acb", "bac", "bca", "cab", "cba"));
     EXPECT_EQ(outcome(picker.pick_mix_route(NOW + 1)), "need 3 live hops in the directory, have 2");
+}
+
+TEST_F(MixDirectoryTest, ALargeDirectoryIsReadAgainOnlyAfterARest) {
+    const auto write_large = [&](const std::string& addr) {
+        MixDirectory directory;
+        for (const uint32_t key : {1, 2, 3})
+            directory.hops.push_back(mix_ad({.key = key, .until = SOON, .addr = addr}));
+        must(platform::write_file_atomic(mix_directory_path(data), json::to_pretty(directory).append(2 << 20, ' ')));
+    };
+    MixRoutePicker picker(data);
+    const auto entry_at = [&](UnixTime now) {
+        must(picker.follow_directory(now));
+        return must(picker.pick_mix_route(now)).front().addr;
+    };
+    must(picker.follow_directory(NOW));
+    write_large("first");
+    EXPECT_EQ(entry_at(NOW), "first");
+    write_large("second");
+    EXPECT_EQ(entry_at(NOW + 10), "first");
+    EXPECT_EQ(entry_at(NOW + 30), "second");
+
+    must(platform::write_file_atomic(mix_directory_path(data), "{}"));
+    EXPECT_FALSE(picker.follow_directory(NOW + 30));
+    EXPECT_EQ(outcome(picker.pick_mix_route(NOW + 30)), "need 3 live hops in the directory, have 0");
+}
+
+TEST_F(MixDirectoryTest, AMergeReplacesTheFileOnlyWhenThatChangesIt) {
+    const MixHopAd known = mix_ad({.until = SOON});
+    MixHopAd spoiled = known;
+    spoiled.sig.clear();
+    const std::pair<MixHopAd, bool> listed_and_replaced[]{
+        {known, false}, {spoiled, true}, {mix_ad({.until = SOON - 1}), true}};
+    for (const auto& [listed, replaced] : listed_and_replaced) {
+        write_directory(data, {listed});
+        const platform::FileInfo before = must(platform::file_info(mix_directory_path(data)));
+        EXPECT_EQ(add({known}), 1u);
+        EXPECT_EQ(must(platform::file_info(mix_directory_path(data))) != before, replaced);
+    }
 }
 
 class MixExchange : public PeerTest {

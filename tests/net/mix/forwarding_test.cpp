@@ -244,6 +244,7 @@ TEST_F(MixHops, CoverFlowsOnceTheDirectoryGivesARouteAndNeverStartsAtItsMaker) {
     EXPECT_THAT(delivered.messages(), IsEmpty());
 
     MixRoutePicker routes(folder.path());
+    must(routes.follow_directory(now));
     for (int turn = 0; turn < 30; ++turn) {
         if (const auto cover = make_hop_cover(routes, route[0].addr, now)) {
             EXPECT_NE(cover->address, route[0].addr);
