@@ -76,7 +76,7 @@ IoResult<std::vector<SocketAddress>> resolve_address(std::string_view host_and_p
     if (!port) return refuse("invalid port value");
 
     auto addresses = KOV_TRY(native::look_up_host(std::string(host_and_port.substr(0, colon))));
-    if (addresses.empty()) return refuse("could not resolve to any addresses");
+    if (addresses.empty()) return refuse("peer address did not resolve");
     for (SocketAddress& address : addresses) address.port = *port;
     return addresses;
 }
