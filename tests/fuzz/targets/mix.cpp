@@ -158,7 +158,7 @@ bool take_ads(ByteView input) {
         keys.insert(from_hex(trim(ad.pk)).value());
     }
     ensure(held.size() == count, "the directory reads back differently");
-    const auto route = net::MixRoutePicker(data.path()).pick_mix_route(now);
+    const auto route = net::pick_mix_route(data.path(), now);
     ensure(route.has_value() == (keys.size() >= net::MIX_ROUTE_HOPS), "a route does not have three different hops");
     if (route) ignore_failure(net::build_mix_packet(*route, {}, net::make_cover_cell()));
     return count > 0;
