@@ -34,6 +34,7 @@ Result<void> OwnBlocks::rescue_abandoned(node::NodeState& node, const Report& re
 
 std::vector<node::SharedBlock> OwnBlocks::blocks() const {
     std::vector<node::SharedBlock> blocks;
+    blocks.reserve(watched_.size());
     for (const auto& [place, block] : watched_) blocks.push_back(block);
     return blocks;
 }

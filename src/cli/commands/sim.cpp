@@ -69,6 +69,7 @@ Result<void> status(const Invocation& call) {
 /// Anyone who can write the registry could name an address there, so each wallet is paid at the one that its keys give.
 Result<std::vector<wallet::WalletKeys>> open_mesh_wallets(const Invocation& call, const types::MeshRegistry& mesh) {
     std::vector<wallet::WalletKeys> opened;
+    opened.reserve(mesh.wallets.size());
     for (const types::MeshWallet& member : mesh.wallets) {
         opened.push_back(KOV_TRY(wallet::open_wallet(call.data, member.name, call[WALLET_PASS])));
     }
@@ -79,12 +80,13 @@ Result<std::vector<wallet::WalletKeys>> open_mesh_wallets(const Invocation& call
 Result<std::vector<wallet::Holdings>> pay_in_a_ring(const Invocation& call, const types::MeshRegistry& mesh) {
     std::vector<wallet::WalletKeys> ring = KOV_TRY(open_mesh_wallets(call, mesh));
     std::vector<std::string> addresses;
+    addresses.reserve(ring.size());
     for (const wallet::WalletKeys& keys : ring) addresses.push_back(keys.payment_address);
 
     std::optional<node::NodeState> passed_on(KOV_TRY(open_node(call.data)));
     std::vector<wallet::Holdings> holdings;
     for (std::size_t index = 0; index < ring.size(); ++index) {
-        wallet::SyncedWallet payer{std::move(ring[index]), *std::move(passed_on)};
+        wallet::SyncedWallet payer{std::move(ring[index]), std::move(*passed_on)};
         const std::string& payee = addresses[(index + 1) % ring.size()];
         KOV_TRY(send_and_report(payer, mesh.wallets[index].name, payee, call[VALUE], {}));
         holdings.push_back(payer.scanner.holdings());
@@ -117,6 +119,7 @@ Result<void> mine(const Invocation& call) {
     const miner::PowerMap powers = miner::parse_power_pairs(call[POWERS]);
     std::vector<wallet::WalletKeys> keys = KOV_TRY(open_mesh_wallets(call, mesh));
     std::vector<miner::Contestant> contestants;
+    contestants.reserve(keys.size());
     for (std::size_t index = 0; index < keys.size(); ++index) {
         contestants.emplace_back(mesh.wallets[index].name, std::move(keys[index]), powers);
     }

@@ -49,6 +49,7 @@ Result<size_t> save_mix_directory(const MixDirectory& directory, const Path& fil
 
 std::vector<Bytes32> digests_of(const MixDirectory& directory) {
     std::vector<Bytes32> digests;
+    digests.reserve(directory.hops.size());
     for (const MixHopAd& ad : directory.hops) digests.push_back(mix_hop_ad_digest(ad));
     return digests;
 }
