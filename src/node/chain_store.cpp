@@ -169,7 +169,7 @@ Result<void> ChainStore::receive_shared_block(const SharedBlock& block) {
 
     if (!is_stored) return receive_side_block(block);
     // Blocks that came before their parent may link now. If they are bad, that is not this block's fault.
-    if (extended && has_side_blocks) ignore_failure(switch_to_best_fork());
+    if (extended && has_side_blocks) ignore_failure(switch_to_best_fork(*block));
     return {};
 }
 

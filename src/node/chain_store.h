@@ -76,7 +76,7 @@ private:
     Result<void> receive_shared_block(const SharedBlock& block);
     Result<std::size_t> extend_by_run(std::span<const SharedBlock> blocks);
     Result<void> receive_side_block(const SharedBlock& block);
-    Result<void> switch_to_best_fork();
+    Result<void> switch_to_best_fork(const HashedBlock& received);
     Result<std::optional<ForkTrial>> choose_best_fork();
     Result<void> try_branch(ForkTrial& trial);
     Result<void> switch_to(ForkTrial trial);

@@ -60,18 +60,22 @@ Result<void> ChainStore::receive_side_block(const SharedBlock& block) {
     KOV_TRY(check_side_block(*block));
 
     std::unique_lock guard(mutex_);
-    const bool is_new = side_pool_.insert(block);
+    const bool is_new = side_pool_.offer(block, view_.blocks(), view_.sealers());
     guard.unlock();
-    return is_new ? switch_to_best_fork() : Result<void>{};
+    return is_new ? switch_to_best_fork(*block) : Result<void>{};
 }
 
-Result<void> ChainStore::switch_to_best_fork() {
+/// A refusal counts against `received` only when it or a block beneath it was refused. Else a stranger's bad branch
+/// would make an honest miner take back a sound block.
+Result<void> ChainStore::switch_to_best_fork(const HashedBlock& received) {
     Result<void> verdict;
     for (int pass = 0; pass < FORK_SWITCH_PASSES; ++pass) {
         std::optional<ForkTrial> trial = KOV_TRY(choose_best_fork());
         if (!trial) break;
-        verdict = try_branch(*trial);
-        if (!verdict) continue;
+        const Result<void> tried = try_branch(*trial);
+        const bool is_on_branch = std::ranges::count(trial->choice.branch, received.id(), &HashedBlock::id) > 0;
+        if (tried || (is_on_branch && !trial->chain.contains(received))) verdict = tried;
+        if (!tried) continue;
         const Result<void> switched = switch_to(*std::move(trial));
         if (!switched) return fail(io_error(switched.error().message()));
     }

@@ -3,21 +3,25 @@ import shutil
 
 import pytest
 from funds import PASSWORD, make_funded_folder
-from harness import LINUX_PROGRAM, WINDOWS_PROGRAM, Kov
+from harness import LINUX_PROGRAM, THREADS_PROGRAM, WINDOWS_PROGRAM, Kov
 
 
 def pytest_addoption(parser):
     parser.addoption("--wine", action="store_true", help="run the tests marked `wine` against kov.exe")
+    parser.addoption("--threads", action="store_true", help="run the tests marked `threads` under ThreadSanitizer")
     parser.addoption("--soak", action="store_true", help="run the long form of the tests that take `soak`")
 
 
 def pytest_configure(config):
     config.addinivalue_line("markers", "wine: a short journey that also runs against kov.exe")
     config.addinivalue_line("markers", "wine_only: a journey that needs kov.exe")
+    config.addinivalue_line("markers", "threads: a journey that also runs under ThreadSanitizer")
 
 
 def pytest_collection_modifyitems(config, items):
     def wanted(item):
+        if config.getoption("--threads"):
+            return item.get_closest_marker("threads")
         if config.getoption("--soak"):
             return "soak" in item.fixturenames
         only_wine = item.get_closest_marker("wine_only")
@@ -28,6 +32,8 @@ def pytest_collection_modifyitems(config, items):
 
 @pytest.fixture(scope="session")
 def program(request):
+    if request.config.getoption("--threads"):
+        return THREADS_PROGRAM
     return WINDOWS_PROGRAM if request.config.getoption("--wine") else LINUX_PROGRAM
 
 
@@ -41,9 +47,14 @@ def soak(request):
 def kov(program, tmp_path):
     """The program on a data folder that does not exist yet."""
     first = Kov(program, tmp_path / "data")
+    if program == THREADS_PROGRAM:
+        # A service is killed in the end, so its exit status would tell nothing.
+        first.env["TSAN_OPTIONS"] = f"log_path={tmp_path / 'race'}"
     yield first
     for service in first.services:
         service.stop()
+    if reports := [path.read_text() for path in tmp_path.glob("race.*")]:
+        pytest.fail("\n".join(reports), pytrace=False)
 
 
 @pytest.fixture(scope="session")

@@ -12,6 +12,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 LINUX_PROGRAM = [str(ROOT / "build/release/kov")]
 WINDOWS_PROGRAM = ["wine", str(ROOT / "build/windows/kov.exe")]
+THREADS_PROGRAM = [str(ROOT / "build/threads/kov")]
 PATIENCE = 180  # Seconds. Only a failing test waits this long.
 
 

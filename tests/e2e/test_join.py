@@ -30,6 +30,7 @@ def join(kov, peer, blocks):
 
 
 @pytest.mark.wine
+@pytest.mark.threads
 def test_an_admitted_sealer_mines_with_the_seed_and_shares_the_reward(kov, shared_folder):
     kov.env["KOV_WALLET_PASS"] = PASSWORD
     seed = kov.another("seed", LINUX_PROGRAM).fill_from(shared_folder("funded", make_funded_folder))

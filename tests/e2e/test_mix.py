@@ -51,6 +51,7 @@ def wait_for_any(hops, line):
 
 
 @pytest.mark.wine
+@pytest.mark.threads
 def test_three_hops_carry_short_and_long_messages_by_route_and_by_directory(kov, tmp_path):
     hops = three_hops(kov.another(name) for name in "abc")
     file = tmp_path / "long"
@@ -85,6 +86,7 @@ def test_a_next_hop_that_hangs_delays_no_other_message(kov):
                 stuck.recv(1, socket.MSG_DONTWAIT)
 
 
+@pytest.mark.threads
 def test_a_sealed_text_reaches_the_store_of_an_exit_whose_chain_grew_while_it_ran(funded):
     hops = three_hops(funded.another(name) for name in "abc")
     exit_folder = hops[2].kov
@@ -148,6 +150,7 @@ def test_refusals(kov):
     assert not (kov.data / "mix-directory.json").exists()
 
 
+@pytest.mark.threads
 def test_hops_keep_up_cover_traffic_and_renew_their_advertisements(kov, soak):
     if not soak:
         pytest.skip("a hop reports only every 30 seconds")

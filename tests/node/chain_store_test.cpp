@@ -103,6 +103,17 @@ TEST_F(Receiving, AHeavierBranchWithABadBlockIsRefused) {
     EXPECT_EQ(stored_tip(), peer.chain.tip_id());
 }
 
+TEST_F(Receiving, ASoundSideBlockIsNotBlamedForWhatAStrangerHangsOnIt) {
+    receive(peer.mine());
+    receive(peer.mine());
+    peer.chain.rewind(1);
+    const Block sound = peer.mine(61);
+    receive(test::sealer(1).sealed(peer.mine())->block());
+    EXPECT_EQ(outcome(store.receive_block(sound)), "ok");
+    receive(peer.chain.tip()->block());
+    EXPECT_EQ(stored_tip(), peer.chain.tip_id());
+}
+
 TEST_F(Receiving, ASpoiledCopyInThePoolDoesNotKeepOutTheBranchOfTheSoundOne) {
     receive(peer.mine());
     receive(peer.mine());

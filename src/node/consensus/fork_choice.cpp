@@ -35,6 +35,12 @@ auto find_block(auto& blocks, const BlockId& id) {
     return std::ranges::find(blocks, id, &HashedBlock::id);
 }
 
+bool adds_sealer(const HashedBlock& block, const types::SovereignId& id) {
+    return std::ranges::any_of(block.block().sealer_adds, [&](const types::SealerAdd& join) {
+        return types::sovereign_id_hash(join.xmss_root, join.slh_pk) == id;
+    });
+}
+
 Children children_by_parent(std::span<const SharedBlock> pooled) {
     Children children;
     for (const SharedBlock& block : pooled) children[block->header().parent_hash].push_back(block);
@@ -86,10 +92,48 @@ std::vector<SharedBlock> blocks_of(const Branch& branch, std::span<const SharedB
 }  // namespace
 
 bool SideBlockPool::insert(SharedBlock block) {
+    return add(std::move(block), true);
+}
+
+bool SideBlockPool::offer(SharedBlock block, std::span<const SharedBlock> main, const SealerSet& sealers) {
+    const bool is_vouched = is_vouched_for(*block, main, sealers);
+    return add(std::move(block), is_vouched);
+}
+
+bool SideBlockPool::is_vouched_for(const HashedBlock& block, std::span<const SharedBlock> main,
+                                   const SealerSet& sealers) const {
+    const auto is_copied = [&](const SharedBlock& held) { return held->seal_preimage() == block.seal_preimage(); };
+    const std::uint64_t position = block.height() - 1;
+    if (position < main.size() && is_copied(main[position])) return false;
+    if (!block.signer() || std::ranges::any_of(blocks_, is_copied)) return false;
+
+    const types::SovereignId& signer = block.signer()->sovereign_id;
+    return sealers.contains(signer) || std::ranges::any_of(blocks_, [&](const SharedBlock& held) {
+               return !unvouched_.contains(held->id()) && adds_sealer(*held, signer);
+           });
+}
+
+bool SideBlockPool::add(SharedBlock block, bool is_vouched) {
     if (find_block(blocks_, block->id()) != blocks_.end()) return false;
-    if (blocks_.size() == SIDE_BLOCK_POOL_CAP) blocks_.erase(blocks_.begin());
+    if (!is_vouched) {
+        unvouched_.insert(block->id());
+        unvouched_bytes_ += block->json_size();
+    }
     blocks_.push_back(std::move(block));
+
+    while (unvouched_bytes_ > MAX_UNVOUCHED_SIDE_BYTES) remove_oldest_unvouched();
+    if (blocks_.size() <= SIDE_BLOCK_POOL_CAP) return true;
+    if (unvouched_.size() > SIDE_BLOCK_POOL_CAP / 2) {
+        remove_oldest_unvouched();
+    } else {
+        remove(blocks_.front()->id());
+    }
     return true;
+}
+
+void SideBlockPool::remove_oldest_unvouched() {
+    const auto is_unvouched = [&](const SharedBlock& block) { return unvouched_.contains(block->id()); };
+    remove((*std::ranges::find_if(blocks_, is_unvouched))->id());
 }
 
 SharedBlock SideBlockPool::remove(const BlockId& id) {
@@ -97,6 +141,7 @@ SharedBlock SideBlockPool::remove(const BlockId& id) {
     if (place == blocks_.end()) return nullptr;
     SharedBlock block = std::move(*place);
     blocks_.erase(place);
+    if (unvouched_.erase(block->id()) > 0) unvouched_bytes_ -= block->json_size();
     return block;
 }
 

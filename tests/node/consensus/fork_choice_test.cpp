@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "node/consensus/block_map.h"
+#include "support/blocks.h"
 #include "support/results.h"
 
 namespace kov::node {
@@ -94,6 +95,36 @@ TEST(SideBlockPool, TheOldestLeavesWhenItIsFull) {
     pool.insert(blocks[513]);
     EXPECT_EQ(pool.blocks().size(), 512u);
     EXPECT_EQ(pool.blocks().front(), blocks[1]);
+}
+
+TEST(SideBlockPool, StrangersAndCopiesMakeRoomAtEachOthersCost) {
+    const auto sealed_by = [](std::uint8_t sealer, std::vector<types::SealerAdd> joins = {}) {
+        types::Block block = block_on(nullptr, TEXT)->block();
+        block.sealer_adds = std::move(joins);
+        return test::sealer(sealer).sealed(block);
+    };
+    const auto respelled = [](const SharedBlock& original, std::size_t spaces) {
+        types::Block block = original->block();
+        block.authority_seal.insert(block.authority_seal.end(), spaces, ' ');
+        return share_block(block);
+    };
+    const Blocks main{sealed_by(1)};
+    SealerSet sealers;
+    sealers.apply(*main[0]);
+    const types::SealerAdd join{.xmss_root = sealed_by(2)->signer()->xmss_root,
+                                .slh_pk = to_bytes(test::sealer(2).slh_pk())};
+    const Blocks vouched{sealed_by(1, {join}), sealed_by(2)};
+
+    for (const SharedBlock& original : {main[0], vouched[0], sealed_by(3)}) {
+        SideBlockPool pool;
+        for (const SharedBlock& block : vouched) pool.offer(block, main, sealers);
+        for (std::size_t i = 1; i <= 13; ++i) pool.offer(respelled(original, 2'400'000 + i), main, sealers);
+        EXPECT_EQ(pool.blocks().size(), 2 + 12u);
+
+        for (const SharedBlock& block : chain_on(nullptr, std::vector(600, TEXT))) pool.offer(block, main, sealers);
+        EXPECT_EQ(pool.blocks().size(), 512u);
+        EXPECT_TRUE(std::ranges::equal(pool.blocks().first(2), vouched));
+    }
 }
 
 TEST(BlockMap, FollowsTheHeaviestBranchOverItsWholeLength) {
