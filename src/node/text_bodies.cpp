@@ -35,8 +35,11 @@ std::map<types::TextBind, types::SealedText> bodies_of_hollow_texts(const NodeSt
 
 std::vector<types::SealedText> collect_chain_texts(const NodeState& node) {
     std::vector<types::SealedText> entries;
-    for_each_chain_text(node.view.blocks(), node.text_store(),
-                        [&](const HashedBlock&, const types::SealedText& text) { entries.push_back(text); });
+    // After a fork switch, a sealer that lacks a pack of the new chain seals the texts in it a second time.
+    std::set<std::pair<types::TextBind, types::Digest>> listed;
+    for_each_chain_text(node.view.blocks(), node.text_store(), [&](const HashedBlock&, const types::SealedText& text) {
+        if (!types::has_body_hash(text) || listed.emplace(text.bind, text.body_hash).second) entries.push_back(text);
+    });
     return entries;
 }
 

@@ -9,7 +9,8 @@
 /// Joins the entries of the chain with the bodies in the text store.
 namespace kov::node {
 
-/// The entries of the chain's blocks and of their stored packs, in chain order. No body is read.
+/// The entries of the chain's blocks and of their stored packs, in chain order, and each body's only once. No body is
+/// read.
 std::vector<types::SealedText> collect_chain_texts(const NodeState& node);
 
 /// The entry with its ciphertext; nothing when the body is gone or is not the one that the entry names. Any number

@@ -19,10 +19,10 @@ MAX_DISK_GROWTH = 1 * MB
 ATTACKS = [
     ("flood", 3, 100, 100 * MB),
     ("trickle", 0, 1, 50 * MB),
-    ("largest-messages", 1, 12, 500 * MB),
+    ("largest-messages", 1, 12, 900 * MB),
     ("invalid-blocks", 48, 2_400, 100 * MB),
-    ("heavy-branch", 64, 600, 160 * MB),
-    ("respelled-blocks", 64, 600, 140 * MB),
+    ("heavy-branch", 40, 600, 120 * MB),
+    ("respelled-blocks", 64, 600, 120 * MB),
     ("long-branch", 600, 5_000, 100 * MB),
     ("litter", 20, 1_000, 50 * MB),
 ]

@@ -41,6 +41,12 @@ protected:
     NodeState node = open();
 };
 
+TEST_F(TextLife, ATextThatWasSealedTwiceIsReadOnce) {
+    seal({sample_text(1), sample_text(2)});
+    seal({sample_text(1), sample_text(3)});
+    EXPECT_THAT(collect_chain_texts_with_bodies(node), ElementsAre(sample_text(1), sample_text(2), sample_text(3)));
+}
+
 TEST_F(TextLife, TheQueueChecksATextAndStartsItsKeepTime) {
     const UnixTime now = clock.now();
     const auto ending = [&](std::uint64_t end) { return [end](SealedText& text) { text.expires_at = end; }; };

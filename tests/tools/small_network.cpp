@@ -409,6 +409,7 @@ private:
             ensure(must(node::load_ledger_json(fresh.data_dir)).value().matches(replay), "a ledger file differs");
         }
         check_money(replay);
+        check_carried_texts(replay);
         figures_["height"] = replay.height();
         figures_["blocks sealed"] = signed_.size();
     }
@@ -423,6 +424,16 @@ private:
             }
         }
         ensure(supply == chain.mint_count() * REWARD, "the supply is off the schedule");
+    }
+
+    /// Only a text in a pack can have been unknown to the sealer that took it from its queue.
+    static void check_carried_texts(const node::ChainView& chain) {
+        std::set<types::TextBind> carried;
+        for (const node::SharedBlock& block : chain.blocks()) {
+            for (const types::SealedText& text : block->block().texts) {
+                ensure(carried.insert(text.bind).second, "two blocks carry one text");
+            }
+        }
     }
 
     void check_wallets() {
