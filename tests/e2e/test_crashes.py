@@ -128,9 +128,15 @@ def test_a_disaster_at_any_call_leaves_the_old_state_or_the_new(kind, fault, soa
     endings, broken = Counter(), []
     for at in points if soak else sample(calls, decisive)[fault]:
         try:
-            endings[trials.trial(fault, at)[1]] += 1
+            made, ending = trials.trial(fault, at)
         except AssertionError as failure:
-            broken.append(f"call {at}, {calls[at].kind} {calls[at].path}: {str(failure)[:300]}")
+            broken.append(f"call {at}, {calls[at : at + 1]}: {str(failure)[:300]}")
+            continue
+        was_reached = at < len(changes(made))
+        endings[ending if was_reached else "not reached"] += 1
+        # Bodies go into folders that are named by chance, so one run can be longer than another.
+        if was_reached and at == points[-1] and fault != "tear":
+            points.append(at + 1)
     print(f"{kind.__name__}, {len(calls)} calls, {fault}: {dict(sorted(endings.items()))}")
     if broken:
         pytest.fail("\n".join(broken), pytrace=False)

@@ -93,6 +93,7 @@ class Journey:
     def fail_at_every_call(self, arguments):
         """Each error that a full disk can cause is one more chance to say too much."""
         copy = self.kov.another("copy")
+        copy.env["INTRUDER_SPOOL"] = ""  # These runs write nothing that the undisturbed one does not.
         for at in itertools.count():
             outcome, calls = run_traced(copy.fill_from(self.kov.data), arguments, "full-once", at)
             self.said.append(outcome.err)
