@@ -133,12 +133,6 @@ public:
         return field ? std::optional(load_le<T>(*field)) : std::nullopt;
     }
 
-    template <std::unsigned_integral T>
-    std::optional<T> take_be() {
-        const auto field = take(sizeof(T));
-        return field ? std::optional(load_be<T>(*field)) : std::nullopt;
-    }
-
 private:
     ByteView rest_;
 };

@@ -17,7 +17,6 @@ public:
     explicit Error(std::string message) : message_(std::move(message)) {}
 
     const std::string& message() const { return message_; }
-    const std::vector<std::string>& causes() const { return causes_; }
 
     /// An error with the given message, and this one as its cause.
     Error context(std::string message) const;

@@ -98,7 +98,4 @@ IoResult<void> remove_directory(const Path& path);
 /// Removes a file, or a folder with all in it. Links are removed, never followed.
 IoResult<void> remove_tree(const Path& path);
 
-/// The bytes that this user may still write on the volume of the path.
-IoResult<uint64_t> free_disk_space(const Path& path);
-
 }  // namespace kov::platform

@@ -34,7 +34,7 @@ TEST(ByteReader, TakesNothingOfAFieldThatIsCutShort) {
     ByteReader reader(bytes);
     EXPECT_FALSE(reader.take_le<uint32_t>());
     EXPECT_FALSE(reader.take(UINT64_MAX));
-    EXPECT_EQ(reader.take_be<uint16_t>(), 0x0102);
+    EXPECT_EQ(reader.take_le<uint16_t>(), 0x0201);
     EXPECT_EQ(reader.rest().size(), 1u);
 }
 

@@ -30,7 +30,7 @@ const Bytes STANDS_FOR_REAL{1};
 /// Always with the first one-time key, so that a block has the same id in every run. These keys guard nothing.
 Bytes seal_as(uint8_t mends, const types::Digest& digest) {
     const uint8_t number = (mends & Sealer3) / Sealer1;
-    crypto::XmssKey key(crypto::XmssSeed(test::filled(number)));
+    crypto::XmssKey key(crypto::XmssSeed(filled_with(number)));
     return must(types::sign_authority_seal_xmss(key, digest, test::sealer(number).slh_pk()));
 }
 
@@ -178,7 +178,7 @@ Block text_block(uint64_t height, std::vector<SealedText> texts = {}) {
 Block mined_block(uint64_t height, uint8_t rho, std::optional<uint8_t> host = std::nullopt) {
     const node::MintSplit split = node::split_mint(0, host.has_value());
     std::vector<types::CoinbaseNote> notes{{split.miner, {rho}, test::miner_wallet().material.spend_owner}};
-    if (host) notes.push_back({split.host, {}, test::filled(*host)});
+    if (host) notes.push_back({split.host, {}, filled_with(*host)});
     Block block = text_block(height);
     block.work_bits = types::MIN_WORK_BITS;
     test::set_mint(block, std::move(notes));

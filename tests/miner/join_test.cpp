@@ -111,7 +111,7 @@ TEST_F(Join, ARefusalErasesNoBlockButTheOneJustMined) {
 
 TEST_F(Join, ALostLinkTakesNothingBack) {
     net::LinkPins& pins = net::link_context().pins;
-    when("FOUND", [&] { must(pins.save(address, test::filled<net::LinkId>(1))); });
+    when("FOUND", [&] { must(pins.save(address, filled_with<net::LinkId>(1))); });
     when("seed did not take the block", [] {});
     when("not mining: sync failed: ", [&] { must(pins.save(address, seed_context.identity.id)); });
     when("pushed height 2", [] {});
@@ -171,7 +171,7 @@ TEST_F(Join, TextsThatMissedTheSeedAreSentAgain) {
     const types::SealedText cut_off = some_text();
     must(node::queue_pending_text(node, cut_off, clock.now()));
     net::LinkPins& pins = net::link_context().pins;
-    when("text batch pushed", [&] { must(pins.save(address, test::filled<net::LinkId>(1))); });
+    when("text batch pushed", [&] { must(pins.save(address, filled_with<net::LinkId>(1))); });
     when("the block is on the seed, the sealed texts will follow: ",
          [&] { must(pins.save(address, seed_context.identity.id)); });
     join(1);

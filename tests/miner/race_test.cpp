@@ -14,13 +14,12 @@
 namespace kov::miner {
 namespace {
 
-using test::filled;
 using test::must;
 using test::outcome;
 
 /// The time fills the byte that shares a word with the nonce.
 const types::WorkInput INPUT{
-    filled<types::BlockId>(1), 2, filled<types::NoteRoot>(3), filled(4), filled(5), UINT64_MAX};
+    filled_with<types::BlockId>(1), 2, filled_with<types::NoteRoot>(3), filled_with(4), filled_with(5), UINT64_MAX};
 
 TEST(NonceSearch, TheDifficultyCountsLeadingZeroBits) {
     EXPECT_TRUE(meets_difficulty({0x00, 0x7f}, 9));

@@ -55,7 +55,7 @@ TEST(Economy, OnlyAMineOnlyOneIsCheckedAndARefusalWritesNothing) {
 
 // The digests are from Python's hashlib.
 TEST(Payout, TheIdFollowsTheOwnerOfAnAddressAndTheBytesOfALabel) {
-    const std::string address = test::address_of(test::filled<types::OwnerTag>(7));
+    const std::string address = test::address_of(filled_with<types::OwnerTag>(7));
     for (const std::string& spelling : {address, " " + to_ascii_lower(address) + "\n"}) {
         EXPECT_EQ(to_hex(miner_payout_id(spelling)),
                   "6e97d33c4d30a40557444855ed970e943924447cbbf8e0a6e513268b37c502c9");

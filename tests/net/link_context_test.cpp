@@ -13,7 +13,6 @@
 namespace kov::net {
 namespace {
 
-using test::filled;
 using test::must;
 using test::outcome;
 
@@ -26,7 +25,7 @@ protected:
 };
 
 TEST_F(LinkFolder, KeepsItsIdentityAndTakesOverAPlainKeyFile) {
-    const Bytes32 seed = filled(7);
+    const Bytes32 seed = filled_with(7);
     write("link-identity", to_hex(seed) + "\n");
     const LinkId id = must(link_identity_from_key(seed)).id;
     EXPECT_EQ(must(load_link_context(data)).identity.id, id);
@@ -47,16 +46,16 @@ TEST_F(LinkFolder, AnAllowListThatDoesNotReadAdmitsNobody) {
         EXPECT_EQ(outcome(load_link_context(data)), refusal);
     }
     write("link-allow.json", "[\" " + std::string(64, 'A') + " \"]");
-    EXPECT_EQ(must(load_link_context(data)).allow.ids, std::vector{filled<LinkId>(0xaa)});
+    EXPECT_EQ(must(load_link_context(data)).allow.ids, std::vector{filled_with<LinkId>(0xaa)});
 }
 
 TEST_F(LinkFolder, PinsOfProcessesThatRaceAllSurvive) {
     write("link-pins.json", R"({"junk:1": "not an id"})");
     std::vector<LinkPins> processes;
     for (int i = 0; i < 6; ++i) processes.push_back(must(LinkPins::load(data)));
-    parallel_for(5, [&](size_t i) { must(processes[i].save(fmt::format("peer:{}", i), filled<LinkId>(i % 2))); });
+    parallel_for(5, [&](size_t i) { must(processes[i].save(fmt::format("peer:{}", i), filled_with<LinkId>(i % 2))); });
 
-    EXPECT_EQ(must(processes[5].save_if_unpinned("peer:1", filled<LinkId>(9))), filled<LinkId>(1));
+    EXPECT_EQ(must(processes[5].save_if_unpinned("peer:1", filled_with<LinkId>(9))), filled_with<LinkId>(1));
     const LinkPins pins = must(LinkPins::load(data));
     EXPECT_EQ(pins.pinned_link_ids().size(), 5U);
     EXPECT_EQ(pins.pinned_link_id_count(), 2U);
@@ -72,13 +71,14 @@ TEST_F(LinkFolder, PinsOfProcessesThatRaceAllSurvive) {
 TEST(WhoMayLink, StrangersReachALabNodeOnlyFromThisMachine) {
     LinkContext context;
     const auto admits = [&](std::string_view from, uint8_t id) {
-        return is_link_allowed(who_may_link(platform::SocketAddress::parse(from).value(), context), filled<LinkId>(id));
+        return is_link_allowed(who_may_link(platform::SocketAddress::parse(from).value(), context),
+                               filled_with<LinkId>(id));
     };
     EXPECT_TRUE(admits("127.9.9.9:1", 3) && admits("[::1]:1", 3));
     EXPECT_FALSE(admits("192.0.2.1:1", 3));
 
-    context.allow.ids = {filled<LinkId>(1)};
-    must(context.pins.save("seed:1", filled<LinkId>(2)));
+    context.allow.ids = {filled_with<LinkId>(1)};
+    must(context.pins.save("seed:1", filled_with<LinkId>(2)));
     EXPECT_TRUE(admits("192.0.2.1:1", 1) && admits("192.0.2.1:1", 2));
     EXPECT_FALSE(admits("192.0.2.1:1", 3));
 

@@ -71,7 +71,7 @@ TEST_F(PeerServer, KeepsTheLatestVotesThatRead) {
     vote(3, 0, signature);
     vote(0, 0, concat(signature, bytes_of("x")));
     vote(0, 0, padded);
-    must(send_peer_msg(peer.link, msg::HsNewView{7, {}, std::nullopt, test::filled<types::BlockId>(1), signature}));
+    must(send_peer_msg(peer.link, msg::HsNewView{7, {}, std::nullopt, filled_with<types::BlockId>(1), signature}));
     must(ask_peer<msg::Blocks>(peer.link, msg::GetBlocks{}, ""));
 
     const auto votes = inbox.take_votes();
@@ -79,7 +79,7 @@ TEST_F(PeerServer, KeepsTheLatestVotesThatRead) {
     EXPECT_EQ(votes.front().view, 1U);
     EXPECT_EQ(votes.back().view, SharedHsInbox::CAPACITY);
     EXPECT_EQ(votes.back().signature.index, 9U);
-    EXPECT_EQ(inbox.take_new_views().at(0).locked, test::filled<types::BlockId>(1));
+    EXPECT_EQ(inbox.take_new_views().at(0).locked, filled_with<types::BlockId>(1));
 }
 
 TEST_F(PeerServer, HangsUpOnNonsenseAndReportsAnotherNetwork) {

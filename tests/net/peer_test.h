@@ -34,7 +34,7 @@ struct TestNode {
 
 inline node::ChainView with_mined(node::ChainView chain, size_t count, uint8_t miner = 1) {
     for (size_t i = 0; i < count; ++i) {
-        test::extend(chain, test::next_mined_block(chain, test::sealer(1), test::filled(miner)), test::sealer(1));
+        test::extend(chain, test::next_mined_block(chain, test::sealer(1), filled_with(miner)), test::sealer(1));
     }
     return chain;
 }

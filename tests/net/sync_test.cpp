@@ -158,7 +158,7 @@ TEST_F(Sync, LeavesABranchThatNeverEnds) {
         types::Block orphan = test::next_text_block({});
         orphan.header.height = request.from_height;
         highest = std::max(highest, request.from_height);
-        orphan.header.parent_hash = test::filled<types::BlockId>(9);
+        orphan.header.parent_hash = filled_with<types::BlockId>(9);
         return msg::Blocks{{test::sealer(2).sealed(orphan)->block()}};
     });
     EXPECT_EQ(must(sync(peer.address())).local_tip, 2U);

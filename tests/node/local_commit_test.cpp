@@ -134,12 +134,12 @@ TEST_F(Committing, ThePickLeavesRoomForTheLargestMintAndSeal) {
         Tx spend;
         spend.mode = next.mode;
         spend.anchor = next.note_root;
-        spend.seal = test::filled(number);
-        spend.inputs = {{test::filled<types::Nullifier>(number)}};
+        spend.seal = filled_with(number);
+        spend.inputs = {{filled_with<types::Nullifier>(number)}};
         spend.zk_proof.assign(20'000, 0xff);
         for (const int offset : {0, 100}) {
             types::Output& output = spend.outputs.emplace_back();
-            output.cm = test::filled<types::NoteCommitment>(static_cast<std::uint8_t>(number + offset));
+            output.cm = filled_with<types::NoteCommitment>(static_cast<std::uint8_t>(number + offset));
             output.enc.ciphertext = {'K', 'O', '3', 0};
         }
         must(node.mempool.insert(spend));

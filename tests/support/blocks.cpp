@@ -47,7 +47,7 @@ std::string address_of(const types::OwnerTag& owner) {
 
 Sealer::Sealer(std::uint8_t number)
     : number_(number),
-      xmss_(crypto::XmssSeed(filled(number))),
+      xmss_(crypto::XmssSeed(filled_with(number))),
       slh_(must(crypto::slh_keypair_from_seed(Bytes(crypto::SLH_SEED_BYTES, number)))) {}
 
 types::SovereignId Sealer::id() const {
@@ -66,7 +66,7 @@ const types::SealerAdd& Sealer::offer() {
     if (!offer_.offer_slh.empty()) return offer_;
     offer_.xmss_root = crypto::xmss_public_root(xmss_);
     offer_.slh_pk = to_bytes(slh_.pk);
-    offer_.payout_owner = filled(number_);
+    offer_.payout_owner = filled_with(number_);
     offer_.payout_addr = address_of(offer_.payout_owner);
     const types::Digest digest = types::sealer_offer_digest(offer_.xmss_root, offer_.slh_pk, offer_.payout_owner);
     offer_.offer_xmss = seal(digest);
@@ -90,7 +90,7 @@ Sealer& sealer(std::uint8_t number) {
 }
 
 types::TextDrop sample_drop(std::uint8_t number) {
-    return {.bind = filled(number), .token = filled(~number)};
+    return {.bind = filled_with(number), .token = filled_with(~number)};
 }
 
 types::SealedText sample_text(std::uint8_t number) {

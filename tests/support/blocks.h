@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/filled.h"
 #include "crypto/slh_dsa.h"
 #include "crypto/xmss.h"
 #include "node/consensus/chain_view.h"
@@ -13,13 +14,6 @@ namespace kov::test {
 inline constexpr std::uint64_t GENESIS_TIME = 1'700'000'000;
 /// A clock that no test chain catches up with.
 inline constexpr std::uint64_t FAR_FUTURE = 2 * GENESIS_TIME;
-
-template <class T = Bytes32>
-T filled(std::uint8_t byte) {
-    Bytes32 bytes;
-    bytes.fill(byte);
-    return T{bytes};
-}
 
 /// A well-formed address of `owner`, whose keys nothing can be sealed to.
 std::string address_of(const types::OwnerTag& owner);

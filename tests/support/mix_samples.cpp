@@ -6,7 +6,7 @@
 namespace kov::test {
 
 net::MixKeyRing mix_ring(uint8_t number) {
-    return must(net::mix_key_ring_from_secret(filled(number)));
+    return must(net::mix_key_ring_from_secret(filled_with(number)));
 }
 
 net::MixRoute mix_route(std::string entry, std::string middle, std::string exit) {
@@ -15,7 +15,7 @@ net::MixRoute mix_route(std::string entry, std::string middle, std::string exit)
 }
 
 net::MixHopAd mix_ad(const MixAdPlan& plan) {
-    Bytes32 seed = filled(static_cast<uint8_t>(plan.key));
+    Bytes32 seed = filled_with(static_cast<uint8_t>(plan.key));
     seed.back() ^= static_cast<uint8_t>(plan.key >> 8);
     const std::string pk = net::mix_public_key_hex(must(net::mix_key_ring_from_secret(seed)));
     return must(net::sign_mix_hop_ad({plan.addr, pk, plan.seq, plan.until, {}, {}}, mix_ring(plan.signer).ad_seed));

@@ -25,9 +25,7 @@ enum class Kind : uint8_t { Null, Boolean, Number, String, Array, Object };
 /// reader is of no further use. A copy of a reader is a bookmark.
 class Reader {
 public:
-    /// `depth` counts the arrays and objects that were open around `text` where it was cut out.
-    explicit Reader(std::string_view text, Source source = Source::Document, size_t depth = 0)
-        : scanner_(text, source), depth_(depth) {}
+    explicit Reader(std::string_view text, Source source = Source::Document) : scanner_(text, source) {}
 
     /// The text not yet read.
     std::string_view rest() const { return scanner_.rest(); }
@@ -94,7 +92,7 @@ private:
     Result<size_t> read_buffered_enum_object(std::span<const std::string_view> names);
 
     Scanner scanner_;
-    size_t depth_;
+    size_t depth_ = 0;
     /// No comma is due. One flag serves all levels: a nested value that has closed was an element of its parent.
     bool just_opened_ = false;
 };

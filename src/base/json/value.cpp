@@ -38,11 +38,6 @@ Value::~Value() = default;
 
 bool Value::operator==(const Value&) const = default;
 
-std::optional<bool> Value::as_bool() const {
-    if (const auto* flag = std::get_if<bool>(&content_)) return *flag;
-    return std::nullopt;
-}
-
 std::optional<uint64_t> Value::as_unsigned() const {
     if (const auto* number = std::get_if<uint64_t>(std::get_if<Number>(&content_))) return *number;
     return std::nullopt;

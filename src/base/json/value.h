@@ -66,7 +66,6 @@ public:
 
     /// Each gives nothing when the value is of another kind.
     bool is_null() const { return std::holds_alternative<std::monostate>(content_); }
-    std::optional<bool> as_bool() const;
     std::optional<uint64_t> as_unsigned() const;
     const std::string* as_string() const { return std::get_if<std::string>(&content_); }
     const Array* as_array() const { return std::get_if<Array>(&content_); }

@@ -4,12 +4,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "base/arithmetic.h"
 #include "base/scope_exit.h"
 #include "base/utf8.h"
 #include "platform/posix/system_call.h"
@@ -168,12 +166,6 @@ IoResult<void> remove_file(const Path& path) {
 
 IoResult<void> remove_directory(const Path& path) {
     return system_action([&] { return ::rmdir(path.c_str()); });
-}
-
-IoResult<uint64_t> free_disk_space(const Path& path) {
-    struct statvfs volume{};
-    KOV_TRY(system_call([&] { return ::statvfs(path.c_str(), &volume); }));
-    return saturating_mul<uint64_t>(volume.f_bavail, volume.f_frsize);
 }
 
 }  // namespace kov::platform

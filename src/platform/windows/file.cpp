@@ -242,10 +242,4 @@ IoResult<void> remove_directory(const Path& path) {
     return succeeded(RemoveDirectoryW(system_path(path).c_str()));
 }
 
-IoResult<uint64_t> free_disk_space(const Path& path) {
-    ULARGE_INTEGER available;
-    KOV_TRY(succeeded(GetDiskFreeSpaceExW(system_path(path).c_str(), &available, nullptr, nullptr)));
-    return available.QuadPart;
-}
-
 }  // namespace kov::platform

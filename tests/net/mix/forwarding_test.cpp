@@ -112,7 +112,7 @@ protected:
 TEST_F(MixForwarding, ALinkChecksAPinAndSavesNone) {
     EXPECT_TRUE(MixLink(next.address, context).send_mix_packet({}));
     EXPECT_THAT(context.pins.pinned_link_ids(), IsEmpty());
-    must(context.pins.save(next.address, test::filled<LinkId>(1)));
+    must(context.pins.save(next.address, filled_with<LinkId>(1)));
     EXPECT_FALSE(MixLink(next.address, context).send_mix_packet({}));
 }
 

@@ -68,7 +68,8 @@ TEST(MixCell, HasItsLayoutAndARandomTail) {
 
 TEST(MixCell, MalformedOnesHoldNoFragment) {
     // The marker, the index, the count (twice) and the length, each just out of range.
-    const std::pair<size_t, std::string_view> changes[]{{16, "02"}, {25, "0001"}, {27, "0000"}, {27, "0101"}, {29, "03e2"}};
+    const std::pair<size_t, std::string_view> changes[]{
+        {16, "02"}, {25, "0001"}, {27, "0000"}, {27, "0101"}, {29, "03e2"}};
     for (const auto& [offset, bytes] : changes) {
         MixCell cell = data_cell();
         copy_bytes(ByteSpan(cell).subspan(offset), test::unhex(bytes));
@@ -152,11 +153,12 @@ TEST_F(MixRelays, TheLongestAddressFitsAndTheEntrysDoesNotTravel) {
     const Forward next = forward(entry, packet_of(data_cell(), mix_route(longest + longest, longest)));
     EXPECT_EQ(next.address, longest);
     EXPECT_EQ(next.hold, 7ms);
-    EXPECT_EQ(outcome(build_mix_packet(mix_route("a", "b", longest + "x"), {}, data_cell())), "hop address is too long");
+    EXPECT_EQ(outcome(build_mix_packet(mix_route("a", "b", longest + "x"), {}, data_cell())),
+              "hop address is too long");
 }
 
 TEST(MixKeyRing, AnOlderKeyStillOpensPacketsButIsNotShown) {
-    const MixKeyRing ring = must(mix_key_ring_from_secret(concat(test::filled(9), test::filled(1))));
+    const MixKeyRing ring = must(mix_key_ring_from_secret(concat(filled_with(9), filled_with(1))));
     EXPECT_EQ(outcome(open_mix_slot(ring, packet_of(data_cell()))), "ok");
     EXPECT_EQ(mix_public_key_hex(ring), mix_public_key_hex(test::mix_ring(9)));
     EXPECT_EQ(ring.ad_seed, test::mix_ring(9).ad_seed);

@@ -33,7 +33,7 @@ struct Trial {
 
     void add_second_spend() {
         block.transactions.push_back(spend());
-        block.transactions.back().inputs[0].nullifier = filled<types::Nullifier>(7);
+        block.transactions.back().inputs[0].nullifier = filled_with<types::Nullifier>(7);
     }
 
     /// Turns the text into one that the block carries whole.
@@ -88,7 +88,7 @@ void run(const ChainView& chain, const Block& draft, std::initializer_list<Case>
 /// A mint with a host, a spend, and a text whose fee that spend pays.
 Block full_block() {
     const FundedChain& funded = funded_chain();
-    Block block = next_mined_block(funded.chain, sealer(1), filled(0x31));
+    Block block = next_mined_block(funded.chain, sealer(1), filled_with(0x31));
     block.transactions.push_back(funded.spend);
     types::SealedText& text = block.texts.emplace_back(sample_text(1));
     text.fee_base = TEXT_FEE;
@@ -112,7 +112,7 @@ TEST(Admission, HeaderRules) {
         {"block net does not match this node", Draft, [](Trial& t) { t.rules.net = ChainNet::Testnet; }},
         {"block net does not match parent", Draft, [](Trial& t) { t.block.header.net = t.rules.net = ChainNet::Testnet; }},
         {"block is too large to move", Draft, [](Trial& t) { t.mint().outputs[0].enc.ciphertext.resize(3'750'000); }},
-        {"ok", Draft, [](Trial& t) { t.rules.genesis_pin = filled<types::BlockId>(1); }},
+        {"ok", Draft, [](Trial& t) { t.rules.genesis_pin = filled_with<types::BlockId>(1); }},
         {"block time is outside the chain clock", Draft, [](Trial& t) { t.now = t.block.header.timestamp - 121; }},
         {"block time moves backward", Draft, [](Trial& t) { t.block.header.timestamp -= 61; }},
         {"block time jumps too far", Draft, [](Trial& t) { t.block.header.timestamp += 541; }},
@@ -128,19 +128,19 @@ TEST(Admission, HeaderRules) {
 
 TEST(Admission, FirstBlockRules) {
     const ChainView empty;
-    run(empty, next_mined_block(empty, sealer(1), filled(0x31)), {
+    run(empty, next_mined_block(empty, sealer(1), filled_with(0x31)), {
         {"ok", Draft, [](Trial&) {}},
-        {"this is not the pinned genesis", Draft, [](Trial& t) { t.rules.genesis_pin = filled<types::BlockId>(1); }},
+        {"this is not the pinned genesis", Draft, [](Trial& t) { t.rules.genesis_pin = filled_with<types::BlockId>(1); }},
         {"ok", Sealed, [](Trial& t) { t.rules.genesis_pin = types::block_id_hash(t.block); }},
         {"first block must be baseline", Draft, [](Trial& t) { t.block.header.mode = Mode::Open; }},
         {"first block day must be 0", Draft, [](Trial& t) { t.context.chain_origin = GENESIS_TIME - 90'000, t.block.header.day_index = 1; }},
-        {"parent does not match the sealed tip", Draft, [](Trial& t) { t.block.header.parent_hash = filled<types::BlockId>(1); }},
+        {"parent does not match the sealed tip", Draft, [](Trial& t) { t.block.header.parent_hash = filled_with<types::BlockId>(1); }},
         {"first sealer add must be the machine that stamped genesis", Draft, [](Trial& t) { t.block.sealer_adds = {sealer(2).offer()}; }},
-        {"host pay does not match the sealer that stamped", Draft, [](Trial& t) { t.pay({t.block.coinbase[0], {1, filled(2), filled(1)}}); }},
+        {"host pay does not match the sealer that stamped", Draft, [](Trial& t) { t.pay({t.block.coinbase[0], {1, filled_with(2), filled_with(1)}}); }},
     });
     run(empty, next_text_block(empty), {
         {"ok", Draft, [](Trial&) {}},
-        {"text block cannot move the note root", Settled, [](Trial& t) { t.block.header.state_root = filled<types::NoteRoot>(1); }},
+        {"text block cannot move the note root", Settled, [](Trial& t) { t.block.header.state_root = filled_with<types::NoteRoot>(1); }},
     });
 }
 
@@ -176,7 +176,7 @@ TEST(Admission, SealerRules) {
         {"sealer offer refused: verify failed", Draft, [](Trial& t) { t.block.sealer_adds.emplace_back(sealer(3).offer()).payout_owner[0] ^= 1; }},
         {"sealer offer refused: missing seal", Draft, [](Trial& t) { t.block.sealer_adds.emplace_back(sealer(3).offer()).offer_slh = {}; }},
         {"sealer offer refused: bad address hex", Draft, [](Trial& t) { t.block.sealer_adds.emplace_back(sealer(3).offer()).payout_addr = "KOVx"; }},
-        {"sealer offer refused: payout is not this address", Draft, [](Trial& t) { t.block.sealer_adds.emplace_back(sealer(3).offer()).payout_addr = address_of(filled(9)); }},
+        {"sealer offer refused: payout is not this address", Draft, [](Trial& t) { t.block.sealer_adds.emplace_back(sealer(3).offer()).payout_addr = address_of(filled_with(9)); }},
         {"that sealer is already live", Draft, [](Trial& t) { t.block.sealer_adds = {sealer(2).offer()}; }},
         {"sealer set is full", Draft, [](Trial& t) {
             Block crowd;
@@ -241,7 +241,7 @@ TEST(Admission, SpendRules) {
         {"spend note is not a three-lock ciphertext", Draft, [](Trial& t) { t.spend().outputs[1].enc.ciphertext.pop_back(); }},
         {"note is already in the chain", Draft, [](Trial& t) { t.spend().outputs[1].cm = t.chain.note_tree().leaves()[0]; }},
         {"note is already in the chain", Draft, [](Trial& t) { t.add_second_spend(); }},
-        {"bad auth path length", Draft, [](Trial& t) { t.spend().outputs[1].cm = filled<types::NoteCommitment>(0xFF); }},
+        {"bad auth path length", Draft, [](Trial& t) { t.spend().outputs[1].cm = filled_with<types::NoteCommitment>(0xFF); }},
         // The proof has passed before. None of these may be taken for it.
         {"ok", Draft, [](Trial&) {}},
         {"spend proof refused", Draft, [](Trial& t) { t.spend().zk_proof[10] ^= 1; }},
@@ -255,8 +255,8 @@ TEST(Admission, SpendRules) {
             t.spend().zk_proof[t.spend().zk_proof.size() - 400] ^= 1;
             t.add_second_spend();
             types::Tx& second = t.block.transactions.back();
-            second.outputs[0].cm = filled<types::NoteCommitment>(1);
-            second.outputs[1].cm = filled<types::NoteCommitment>(2);
+            second.outputs[0].cm = filled_with<types::NoteCommitment>(1);
+            second.outputs[1].cm = filled_with<types::NoteCommitment>(2);
             second.zk_proof = {};
         }},
     });
@@ -269,13 +269,13 @@ TEST(Admission, MintRules) {
         {"mint is missing the public note open", Draft, [](Trial& t) { t.block.transactions = {t.spend()}; }},
         {"mint outputs do not match the public open", Draft, [](Trial& t) { t.block.coinbase = {}; }},
         {"mint outputs do not match the public open", Draft, [](Trial& t) { t.pay({t.block.coinbase[0], t.block.coinbase[1], {}}); }},
-        {"mint amount is not the schedule", Draft, [](Trial& t) { t.pay({{500'000'000, filled(1), filled(2)}}); }},
+        {"mint amount is not the schedule", Draft, [](Trial& t) { t.pay({{500'000'000, filled_with(1), filled_with(2)}}); }},
         {"mint amount is not the schedule", Draft, [](Trial& t) { t.context.mint_index = 10'519'200; }},
         {"ok", Draft, [](Trial& t) { t.context.mint_index = 10'519'199; }},
         {"host pay does not match the sealer that stamped", Draft, [](Trial& t) { t.pay({t.block.coinbase[0]}); }},
         {"host pay does not match the sealer that stamped", Draft, [](Trial& t) { ++t.block.coinbase[1].value, t.pay(t.block.coinbase); }},
         {"host pay does not match the sealer that stamped", Draft, [](Trial& t) { t.stamper = &sealer(2); }},
-        {"work does not pay the minted note", Draft, [](Trial& t) { t.block.work_commit = payout_id_of_owner(filled(9)); }},
+        {"work does not pay the minted note", Draft, [](Trial& t) { t.block.work_commit = payout_id_of_owner(filled_with(9)); }},
         {"work hash does not match the mint", Settled, [](Trial& t) { ++t.block.work_nonce; }},
         {"work hash does not match the mint", Settled, [](Trial& t) { ++t.block.header.timestamp; }},
         {"work size does not match the chain pace", Draft, [](Trial& t) { t.block.work_bits = 10; }},

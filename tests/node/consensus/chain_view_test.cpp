@@ -31,7 +31,7 @@ void expect_same_as_fresh_replay(const ChainView& chain) {
 /// The funded chain with a spend, a join, a removal and a retired key on top.
 ChainView busy_chain() {
     ChainView chain = funded_chain().chain;
-    Block block = next_mined_block(chain, sealer(1), filled(0x32));
+    Block block = next_mined_block(chain, sealer(1), filled_with(0x32));
     block.transactions.push_back(funded_chain().spend);
     block.sealer_adds = {sealer(3).offer()};
     block.sealer_revokes = {sealer(2).id()};
@@ -53,7 +53,7 @@ TEST(ChainView, FollowsItsBlocksAndSwitchesBranchesAsAFreshReplayWould) {
     // The rival is stamped by the removed sealer and the retired key, and spends the same note.
     ChainView rival = funded_chain().chain;
     extend(rival, next_text_block(rival), sealer(2));
-    Block block = next_mined_block(rival, sealer(1), filled(0x33));
+    Block block = next_mined_block(rival, sealer(1), filled_with(0x33));
     block.transactions.push_back(funded_chain().spend);
     extend(rival, block, sealer(1));
 
@@ -125,10 +125,10 @@ TEST(SealerSet, TakesChangesFromMembersOnlyAndAPayoutOnce) {
 
     types::SealerAdd offer = sealer(1).offer();
     sealers.apply(*sealer(1).sealed(adding(offer)));
-    offer.payout_owner = filled(9);
+    offer.payout_owner = filled_with(9);
     sealers.apply(*sealer(1).sealed(adding(offer)));
     ASSERT_EQ(sealers.live().size(), 1u);
-    EXPECT_EQ(sealers.live()[0].payout_owner, filled(1));
+    EXPECT_EQ(sealers.live()[0].payout_owner, filled_with(1));
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ TEST(Emission, ChangesExactlyAtTheEraBoundaries) {
 }
 
 TEST(Emission, ThePayoutIdIsThatOfAnotherBlake2s) {
-    EXPECT_EQ(to_hex(payout_id_of_owner(test::filled(7))),
+    EXPECT_EQ(to_hex(payout_id_of_owner(filled_with(7))),
               "6e97d33c4d30a40557444855ed970e943924447cbbf8e0a6e513268b37c502c9");
 }
 

@@ -16,10 +16,10 @@ types::Tx spend_first_note(const node::ChainView& chain, const Bytes32& key) {
         .note_owner = note.owner,
         .pay_value = 1'000,
         .change_value = note.value - 1'000,
-        .pay_owner = filled(0x21),
+        .pay_owner = filled_with(0x21),
         .change_owner = note.owner,
-        .pay_rho = filled(0x22),
-        .change_rho = filled(0x23),
+        .pay_rho = filled_with(0x22),
+        .change_rho = filled_with(0x23),
         .rate = spend::RATE_TENTH,
     };
     const spend::SpendPublicInputs shown = must(spend::spend_public_inputs(statement));
@@ -34,7 +34,7 @@ types::Tx spend_first_note(const node::ChainView& chain, const Bytes32& key) {
 }
 
 FundedChain build() {
-    const Bytes32 key = filled(0x20);
+    const Bytes32 key = filled_with(0x20);
     node::ChainView chain;
     types::Block first = next_mined_block(chain, sealer(1), crypto::spend_owner_hash(key));
     first.sealer_adds = {sealer(1).offer()};
@@ -44,7 +44,7 @@ FundedChain build() {
     types::Block second = next_text_block(chain);
     second.sealer_adds = {sealer(2).offer()};
     extend(chain, second, sealer(1));
-    extend(chain, next_mined_block(chain, sealer(2), filled(0x30)), sealer(2));
+    extend(chain, next_mined_block(chain, sealer(2), filled_with(0x30)), sealer(2));
     return {chain, spend};
 }
 

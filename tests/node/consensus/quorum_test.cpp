@@ -9,7 +9,6 @@
 namespace kov::node {
 namespace {
 
-using test::filled;
 using test::must;
 using test::outcome;
 
@@ -18,7 +17,7 @@ class Quorum : public testing::Test {
 protected:
     Quorum() {
         for (uint8_t number = 0; number < 3; ++number) {
-            validators.push_back({filled(number), crypto::XmssKey(crypto::XmssSeed(filled(number)))});
+            validators.push_back({filled_with(number), crypto::XmssKey(crypto::XmssSeed(filled_with(number)))});
             state.register_validator(validators.back().id, crypto::xmss_public_root(validators.back().key));
         }
         must(state.accept_proposal(block));
@@ -52,7 +51,7 @@ TEST(QuorumSize, IsTwoThirdsRoundedUp) {
 }
 
 TEST(CommitVoteMessage, HasAFixedLayout) {
-    EXPECT_EQ(to_hex(commit_vote_message(2, 0x0304, filled<types::BlockId>(0xaa), 0x0506)),
+    EXPECT_EQ(to_hex(commit_vote_message(2, 0x0304, filled_with<types::BlockId>(0xaa), 0x0506)),
               "020403000000000000" + std::string(64, 'a') + "0605000000000000");
 }
 
@@ -65,7 +64,7 @@ TEST_F(Quorum, NoBadVoteCompletesIt) {
         changed.*field = value;
         return changed;
     };
-    const types::BlockId unproposed = filled<types::BlockId>(7);
+    const types::BlockId unproposed = filled_with<types::BlockId>(7);
     const struct {
         const char* what;
         CommitVote vote;
@@ -79,8 +78,8 @@ TEST_F(Quorum, NoBadVoteCompletesIt) {
         {"moved from another view", with(vote(1, COMMIT_PHASE, id, 1), &CommitVote::view, 0u), "verify failed"},
         {"moved to another block", with(second, &CommitVote::block_hash, unproposed), "verify failed"},
         {"moved to another height", with(second, &CommitVote::height, 2u), "verify failed"},
-        {"by a stranger", with(second, &CommitVote::validator, filled(9)), "unknown validator"},
-        {"in another view", with(vote(1, COMMIT_PHASE, id, 1), &CommitVote::validator, filled(9)), "wrong view"},
+        {"by a stranger", with(second, &CommitVote::validator, filled_with(9)), "unknown validator"},
+        {"in another view", with(vote(1, COMMIT_PHASE, id, 1), &CommitVote::validator, filled_with(9)), "wrong view"},
         {"for no proposal", vote(1, COMMIT_PHASE, unproposed), "unknown block"},
         {"in no phase", with(second, &CommitVote::phase, uint8_t{3}), "bad hs phase"},
     };

@@ -131,7 +131,7 @@ TEST(Authority, NothingIsSignedOrOpenedWithADamagedFile) {
 TEST(Authority, TheSeedsOfAnOlderFileMoveIntoTheVault) {
     const Machine machine(2);
     must(platform::remove_tree(machine.folder / "vault"));
-    machine.write({.xmss_seed = Secret<32>(filled(1)),
+    machine.write({.xmss_seed = Secret<32>(filled_with(1)),
                    .xmss_index = 3,
                    .slh_pk = Bytes(47),
                    .slh_seed = SecretBytes(crypto::SLH_SEED_BYTES, 1),
@@ -188,8 +188,8 @@ TEST(SealerOffers, AreQueuedOnceAndOnlyWithASealByEachKey) {
     Authority authority = machine.open();
     EXPECT_EQ(outcome(make_sealer_offer(authority, chain, "KOV01" + std::string(128, '0'))),
               "payout address cannot receive notes");
-    const types::SealerAdd offer = must(make_sealer_offer(authority, chain, " " + address_of(filled(8)) + "\n"));
-    EXPECT_EQ(offer.payout_addr, address_of(filled(8)));
+    const types::SealerAdd offer = must(make_sealer_offer(authority, chain, " " + address_of(filled_with(8)) + "\n"));
+    EXPECT_EQ(offer.payout_addr, address_of(filled_with(8)));
     EXPECT_EQ(machine.read().xmss_index, 1u);
 
     std::vector<types::SealerAdd> queue;
@@ -200,7 +200,7 @@ TEST(SealerOffers, AreQueuedOnceAndOnlyWithASealByEachKey) {
     spoilt.offer_slh = offer.offer_xmss;
     EXPECT_EQ(join(spoilt), "offer is not signed by this sealer");
     spoilt = offer;
-    spoilt.payout_addr = address_of(filled(9));
+    spoilt.payout_addr = address_of(filled_with(9));
     EXPECT_EQ(join(spoilt), "payout is not this address");
     EXPECT_EQ(join(sealer(2).offer()), "that sealer is already live");
 

@@ -13,7 +13,7 @@ namespace kov::test {
 /// A data folder with the keys of sealer(number), whose signing trees the process then builds only once.
 struct Machine {
     explicit Machine(std::uint8_t number) {
-        must(vault::store_node_secret(folder.path(), vault::AUTHORITY_XMSS, filled(number)));
+        must(vault::store_node_secret(folder.path(), vault::AUTHORITY_XMSS, filled_with(number)));
         must(vault::store_node_secret(folder.path(), vault::AUTHORITY_SLH, Bytes(crypto::SLH_SEED_BYTES, number)));
         types::AuthorityDisk record;
         record.slh_pk = to_bytes(sealer(number).slh_pk());

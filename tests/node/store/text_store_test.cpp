@@ -90,11 +90,11 @@ TEST(TextStore, AnOlderListOfBodiesIsEmptiedOnlyOnceEachHasItsFile) {
     const std::string list = json::to_compact(std::vector{sample_text(1), sample_text(0xAB)});
     must(platform::write_file_atomic(folder / "text.json", list));
     must(platform::write_file_atomic(folder / "texts" / "ab", "in the way"));
-    EXPECT_FALSE(TextStore(folder.path()).has_body(filled(0xAB)));
+    EXPECT_FALSE(TextStore(folder.path()).has_body(filled_with(0xAB)));
     EXPECT_EQ(must(platform::read_text_file(folder / "text.json")), list);
 
     must(platform::remove_file(folder / "texts" / "ab"));
-    EXPECT_THAT(TextStore(folder.path()).list_body_binds(), UnorderedElementsAre(filled(1), filled(0xAB)));
+    EXPECT_THAT(TextStore(folder.path()).list_body_binds(), UnorderedElementsAre(filled_with(1), filled_with(0xAB)));
     EXPECT_EQ(must(platform::read_text_file(folder / "text.json")), "[]");
 }
 
@@ -104,7 +104,7 @@ TEST(TextStore, APackIsKeptUnderItsRootWithoutWhatARelayCouldAdd) {
     TextPack relayed{sample_text(1)};
     relayed[0].sent_at = relayed[0].keep_secs = 1;
     const types::Digest root = types::text_root_v2(relayed);
-    EXPECT_EQ(outcome(store.save_pack(filled(1), relayed)), "text pack root does not match the entries");
+    EXPECT_EQ(outcome(store.save_pack(filled_with(1), relayed)), "text pack root does not match the entries");
     must(store.save_pack(root, relayed));
     EXPECT_EQ(TextStore(folder.path()).load_pack(root), TextPack{entry(1)});
     EXPECT_TRUE(store.list_body_binds().empty());
@@ -117,9 +117,9 @@ TEST(TextStore, TheSweepSparesWantedAndFreshBodies) {
     must(store.store_body(sample_text(0xAB)));
     std::filesystem::last_write_time(body_file(folder),
                                      std::filesystem::last_write_time(body_file(folder)) - std::chrono::hours(1));
-    EXPECT_EQ(store.sweep_orphans([](const types::TextBind& bind) { return bind == filled(0xAB); }), 0u);
+    EXPECT_EQ(store.sweep_orphans([](const types::TextBind& bind) { return bind == filled_with(0xAB); }), 0u);
     EXPECT_EQ(store.sweep_orphans([](const types::TextBind&) { return false; }), 1u);
-    EXPECT_THAT(store.list_body_binds(), UnorderedElementsAre(filled(1)));
+    EXPECT_THAT(store.list_body_binds(), UnorderedElementsAre(filled_with(1)));
 }
 
 TEST(Shredding, DestroysTheContentWhereItLiesAndTakesTheLeftoversAlong) {
@@ -149,11 +149,11 @@ TEST(ChainTexts, TheLiveMapCoversPacksAndTakesOnlyDropsWhoseTokenFits) {
         block_at(200, {entry(3), text_of_size(1)}, {entry(4)}, {wrong_token, sample_drop(2), sample_drop(4)}),
     };
 
-    const LiveTextMap texts = live_chain_text_map(blocks, store, {filled(9)});
+    const LiveTextMap texts = live_chain_text_map(blocks, store, {filled_with(9)});
     EXPECT_EQ(texts.live.size(), 3u);
-    EXPECT_EQ(texts.live.at(filled(2)).block_time, 100u);
-    EXPECT_EQ(texts.live.at(filled(3)).block_time, 200u);
-    EXPECT_THAT(texts.dropped, UnorderedElementsAre(filled(2), filled(9)));
+    EXPECT_EQ(texts.live.at(filled_with(2)).block_time, 100u);
+    EXPECT_EQ(texts.live.at(filled_with(3)).block_time, 200u);
+    EXPECT_THAT(texts.dropped, UnorderedElementsAre(filled_with(2), filled_with(9)));
     EXPECT_EQ(texts.latest_block_time, 200u);
 }
 
@@ -169,7 +169,7 @@ TEST(ChainTexts, ReceivedBodiesAreCheckedAndARelaysTimesIgnored) {
     texts.pop_back();
     must(store_checked_text_bodies(store, texts));
     EXPECT_EQ(texts, (std::vector{entry(1), entry(2)}));
-    EXPECT_EQ(store.load_body(filled(1)), sample_text(1));
+    EXPECT_EQ(store.load_body(filled_with(1)), sample_text(1));
 }
 
 TEST(StorePolicy, AFolderKeepsItsIdUnlessTheFileIsUnusable) {
@@ -195,13 +195,13 @@ TEST(StorePolicy, AMiniStoreKeepsTwoDaysByBlockTimeAndThenItsTenth) {
     }
     const auto prune = [&](types::StoreRole role, std::uint64_t age) {
         const std::vector blocks{block_at(GENESIS_TIME, entries), block_at(GENESIS_TIME + age, {})};
-        return must(prune_text_store_to_slice(store, {role, filled(5)}, blocks));
+        return must(prune_text_store_to_slice(store, {role, filled_with(5)}, blocks));
     };
     EXPECT_EQ(prune(types::StoreRole::Full, 172'801), 0u);
     EXPECT_EQ(prune(types::StoreRole::Mini, 172'800), 0u);
     EXPECT_EQ(prune(types::StoreRole::Mini, 172'801), 29u);
     // The slice of this id, by Python's BLAKE2s.
-    EXPECT_THAT(store.list_body_binds(), UnorderedElementsAre(filled(5)));
+    EXPECT_THAT(store.list_body_binds(), UnorderedElementsAre(filled_with(5)));
 }
 
 }  // namespace
