@@ -115,7 +115,8 @@ TEST_F(Account, DeletionWaitsForTheSlotsLock) {
     must(mesh_connect_wallet(data, "a", keys));
     std::optional lock = must(platform::lock_shared_file(wallet));
     std::jthread deleter([&] { EXPECT_EQ(outcome(delete_wallet(data, "a")), "ok"); });
-    while (!connected().empty()) std::this_thread::yield();
+    // Seldom, because some systems cannot replace a file while it is being read.
+    while (!connected().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
     // What a change of password does under the lock, and takes about as long.
     EXPECT_EQ(outcome(open_keystore(must(read_keystore(wallet / "keystore.json")), pinned::PASSWORD)), "ok");
