@@ -39,8 +39,8 @@ void write_heartbeat(const Path& data) {
     overwrite(data / HEARTBEAT_FILE, fmt::format("{}\n{}", platform::unix_now(), trim(step)));
 }
 
-void start_pulse_thread(const Path& data) {
-    static const auto thread = start_thread([data](const std::stop_token& stop) {
+Result<std::jthread> start_pulse_thread(const Path& data) {
+    return start_thread([data](const std::stop_token& stop) {
         do {
             write_heartbeat(data);
         } while (sleep_unless_stopped(stop, PULSE_INTERVAL));

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <string_view>
+#include <thread>
 
+#include "base/result.h"
 #include "platform/clock.h"
 #include "platform/path.h"
 
@@ -16,8 +18,8 @@ void set_pulse_state(const Path& data, std::string_view step);
 
 void write_heartbeat(const Path& data);
 
-/// Writes the heartbeat every five seconds until the process ends. Only the first call of a process does anything.
-void start_pulse_thread(const Path& data);
+/// Writes the heartbeat every five seconds for as long as the handle is kept.
+Result<std::jthread> start_pulse_thread(const Path& data);
 
 /// Sleeps in the step "waiting". True when a kick file, which it deletes, ended the wait early.
 bool wait_or_kick(const Path& data, std::chrono::seconds duration, const platform::Clock& clock);

@@ -81,4 +81,6 @@ def shared_folder(tmp_path_factory, request):
 def funded(kov, shared_folder):
     """The program, with the wallet password set, on its own copy of the folder that make_funded_folder describes."""
     kov.env["KOV_WALLET_PASS"] = PASSWORD
+    if kov.program == WINDOWS_PROGRAM:
+        return kov.fill_from(shared_folder("funded-windows", lambda data: make_funded_folder(data, WINDOWS_PROGRAM)))
     return kov.fill_from(shared_folder("funded", make_funded_folder))

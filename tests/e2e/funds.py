@@ -32,9 +32,9 @@ def mine(kov, slot, blocks=1):
     kov.make_chain(blocks, to=address_of(kov, slot))
 
 
-def make_funded_folder(data):
+def make_funded_folder(data, program=LINUX_PROGRAM):
     """The pinned wallet as "alice", who has mined FUNDED_BLOCKS blocks, and "bob", who has nothing."""
-    kov = Kov(LINUX_PROGRAM, data, env={"KOV_WALLET_PASS": PASSWORD})
+    kov = Kov(program, data, env={"KOV_WALLET_PASS": PASSWORD})
     kov.run("--wallet", "alice", "wallet", "restore", "--seed", PINNED_WORDS)
     kov.run("--wallet", "bob", "wallet", "new")
     mine(kov, "alice", FUNDED_BLOCKS)

@@ -13,6 +13,7 @@ ROOT = Path(__file__).resolve().parents[2]
 LINUX_PROGRAM = [str(ROOT / "build/release/kov")]
 WINDOWS_PROGRAM = ["wine", str(ROOT / "build/windows/kov.exe")]
 THREADS_PROGRAM = [str(ROOT / "build/threads/kov")]
+WINDOWS_CHAIN_MAKER = ["wine", str(ROOT / "build/windows/tests/make_chain.exe")]
 PATIENCE = 180  # Seconds. Only a failing test waits this long.
 
 
@@ -152,7 +153,9 @@ class Kov:
     def make_chain(self, blocks, to=None, spacing=60, tip_age=6 * 3600):
         """Mines backdated blocks, with the queued spends, that pay the address `to`. A new chain ends `tip_age` ago."""
         options = ["--spacing", spacing, "--tip-age", tip_age, *(["--to", to] if to else [])]
-        subprocess.run([tool("make_chain"), *map(str, [self.data, blocks, *options])], check=True, timeout=PATIENCE)
+        # A folder's keys are bound to the system that made them.
+        maker = WINDOWS_CHAIN_MAKER if self.program == WINDOWS_PROGRAM else [tool("make_chain")]
+        subprocess.run([*maker, *map(str, [self.data, blocks, *options])], check=True, timeout=PATIENCE)
         return self
 
     def snapshot(self):

@@ -62,7 +62,7 @@ Result<void> join(const Invocation& call) {
     KOV_TRY(create_wallet_if_missing(call));
     install_crash_hook(call.data);
     miner::set_pulse_state(call.data, "starting");
-    miner::start_pulse_thread(call.data);
+    const std::jthread pulse = KOV_TRY(miner::start_pulse_thread(call.data));
 
     wallet::WalletKeys keys = KOV_TRY(unlock_or_exit(call));
     const types::Economy economy = KOV_TRY(miner::load_economy(call.data));

@@ -35,7 +35,7 @@ Result<void> net_serve(const Invocation& call) {
 
     install_crash_hook(call.data);
     miner::set_pulse_state(call.data, LISTENING);
-    miner::start_pulse_thread(call.data);
+    const std::jthread pulse = KOV_TRY(miner::start_pulse_thread(call.data));
     print_line("serving {} tip={}", address, node.chain_store->tip_height());
     print_line("a kick file in the data folder asks the listener to start again");
     for (;; node.clock->sleep(RESTART_PAUSE)) {
