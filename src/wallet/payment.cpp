@@ -15,10 +15,17 @@ namespace {
 
 constexpr std::string_view BURN_MEMO = "kov-burn";
 
+/// The chain must be read after the mempool. Else a spend that was mined between the two reads is in neither, and its
+/// note is picked again. A chain that does not read is reported when the spends are queued.
+node::NextBlock foresee_next_block(node::NodeState& node) {
+    ignore_failure(node::resync_from_store(node));
+    return node::next_block(node);
+}
+
 /// The wallet at one moment. The next block is foreseen once, so that the plan and every proof agree on its day.
 class Spender {
 public:
-    explicit Spender(SyncedWallet& wallet) : wallet_(wallet), next_(node::next_block(wallet.node)) {
+    explicit Spender(SyncedWallet& wallet) : wallet_(wallet), next_(foresee_next_block(wallet.node)) {
         wallet.catch_up();
     }
 

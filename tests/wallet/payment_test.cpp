@@ -58,6 +58,15 @@ protected:
 
 using Payment = OneBlock;
 
+TEST_F(Payment, PassesOverANoteWhoseSpendWasMinedWhileTheFolderWasBeingOpened) {
+    mine(alice);
+    ASSERT_EQ(send(alice, bob, 1000), "ok");
+    SyncedWallet opening = sync(alice);
+    mine(bob);
+    node::load_mempool_json(opening.node);
+    EXPECT_EQ(outcome(wallet_send_chunked(opening, bob.payment_address, 1000, {})), "ok");
+}
+
 TEST_F(Payment, IsMadeForTheDayOfTheNextBlock) {
     ASSERT_EQ(send(alice, bob, 1000), "ok");
     while (clock.now() + LONGEST_GAP < ORIGIN + DAY) mine(alice, LONGEST_GAP);
