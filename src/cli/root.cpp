@@ -11,7 +11,8 @@
 namespace kov::cli {
 namespace {
 
-constexpr Option<Path> DATA{.name = "data", .fallback = "./kov-data", .help = "Folder that holds the chain, the keys and the wallets"};
+constexpr Option<Path> DATA{
+    .name = "data", .fallback = "./kov-data", .help = "Folder that holds the chain, the keys and the wallets"};
 constexpr Option<std::string> WALLET{.name = "wallet", .fallback = "default", .help = "Name of the wallet slot to use"};
 constexpr Option<std::string> NET{
     .name = "net",
@@ -57,9 +58,10 @@ Command build_root_command() {
                 init_command(),     status_command(),       net_public_command(),  tick_day_command(),
                 mode_command(),     demo_command(),         policy_command(),      net_serve_command(),
                 net_sync_command(), net_push_command(),     hs_finalize_command(), prove_bench_command(),
-                net_link_command(), mix_key_command(), mix_serve_command(), mix_dir_command(), mix_send_command(), net_hs_serve_command(), wallet_command(), sim_command(), miner_command(),      app_lock_command(),
-                vault_command(),    media_fee_command(),    caps_command(),        sealer_command(),
-                store_command(),    contract_lab_command(),
+                net_link_command(), mix_key_command(),      mix_serve_command(),   mix_dir_command(),
+                mix_send_command(), net_hs_serve_command(), wallet_command(),      sim_command(),
+                miner_command(),    app_lock_command(),     vault_command(),       media_fee_command(),
+                caps_command(),     sealer_command(),       store_command(),       contract_lab_command(),
             },
     };
 }

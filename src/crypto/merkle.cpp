@@ -14,7 +14,8 @@ constexpr std::size_t PARENTS_PER_TASK = 128;
 const FieldHash& empty_subtree(std::size_t height) {
     static const std::array<FieldHash, NOTE_TREE_DEPTH + 1> zeros = [] {
         std::array<FieldHash, NOTE_TREE_DEPTH + 1> nodes{};
-        for (std::size_t i = 1; i < nodes.size(); ++i) nodes[i] = proof::poseidon_two_to_one(nodes[i - 1], nodes[i - 1]);
+        for (std::size_t i = 1; i < nodes.size(); ++i)
+            nodes[i] = proof::poseidon_two_to_one(nodes[i - 1], nodes[i - 1]);
         return nodes;
     }();
     return zeros[height];

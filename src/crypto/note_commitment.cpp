@@ -32,7 +32,9 @@ public:
         return add_bytes(key);
     }
 
-    Bytes32 hash() const { return proof::field_hash_to_bytes(proof::poseidon_hash_no_pad({elements_.data(), length_})); }
+    Bytes32 hash() const {
+        return proof::field_hash_to_bytes(proof::poseidon_hash_no_pad({elements_.data(), length_}));
+    }
 
 private:
     Wiped<std::array<Fp, 3 * proof::SPONGE_RATE>> elements_{};

@@ -33,8 +33,8 @@ inline constexpr std::size_t SPEND_KEY_SIZE = 32;
 OwnerTag spend_owner_hash(ByteView spend_key);
 
 /// `day`, `window_base` and `window_used` are the note's spend-cap window, all zero for a coinbase note.
-NoteCommitment note_commitment_hash(std::uint64_t value, const OwnerTag& owner, const Rho& rho,
-                                    std::uint32_t day, std::uint64_t window_base, std::uint64_t window_used);
+NoteCommitment note_commitment_hash(std::uint64_t value, const OwnerTag& owner, const Rho& rho, std::uint32_t day,
+                                    std::uint64_t window_base, std::uint64_t window_used);
 
 /// A commitment with a word of p or more, which no note can have, is hashed as zeros.
 Nullifier nullifier_hash(ByteView spend_key, const Rho& rho, const NoteCommitment& commitment);

@@ -27,7 +27,7 @@ enum class Unpinned : uint8_t {
 /// request ends it at once.
 Result<LinkSession> connect_link(std::string_view address, std::chrono::seconds read_limit, Unpinned unpinned,
                                  LinkContext& context = link_context(), const std::stop_token& stop = {},
- std::chrono::milliseconds handshake_limit = LINK_READ_LIMIT);
+                                 std::chrono::milliseconds handshake_limit = LINK_READ_LIMIT);
 
 /// Answers a connection that a listener has accepted. A stop request ends the handshake at once.
 Result<LinkSession> accept_link(platform::TcpStream socket, const LinkContext& context, const LinkAllowList& allow,

@@ -49,7 +49,7 @@ public:
                 if (auto socket = dial()) ignore_failure(socket->write_all(random.bytes(1 + round * 97 % 4'000)));
                 auto peer = net::connect_peer(address_, PATIENCE);
                 for (int i = 0; peer && i < 20; ++i) {
-                    ignore_failure(net::send_peer_msg(peer->link, msg::GetTexts{{filled(std::uint8_t(i))}}));
+                    ignore_failure(net::send_peer_msg(peer->link, msg::GetTexts{{filled_with(std::uint8_t(i))}}));
                     ignore_failure(net::send_peer_msg(peer->link, msg::GetBlocks{1, 0}));
                 }
             }
@@ -97,8 +97,8 @@ public:
         });
     }
 
-    /// The listener's own blocks, spoiled in one way each and offered on its tip and beside it. Those that claim all the
-    /// work in the world make it try their branch.
+    /// The listener's own blocks, spoiled in one way each and offered on its tip and beside it. Those that claim all
+    /// the work in the world make it try their branch.
     void invalid_blocks() {
         const std::function<void(types::Block&)> spoilers[] = {
             [](types::Block&) {},
@@ -108,7 +108,7 @@ public:
             [](types::Block& block) { block.header.timestamp = ~std::uint64_t{0}; },
             [](types::Block& block) { block.transactions.push_back(block.transactions.front()); },
             [](types::Block& block) { block.texts.push_back(sample_text(1)); },
-            [](types::Block& block) { block.sealer_revokes.push_back(filled<types::SovereignId>(1)); },
+            [](types::Block& block) { block.sealer_revokes.push_back(filled_with<types::SovereignId>(1)); },
         };
         const types::Block tip = this->tip();
         LinkSession session = link();
@@ -151,7 +151,8 @@ public:
             must(net::send_peer_msg(session, msg::TextPacks{{{types::text_root_v2(texts), texts}}}));
             must(net::send_peer_msg(session, msg::Texts{texts}));
             must(net::send_peer_msg(session, msg::TrafficCaps{}));
-            must(net::send_peer_msg(session, msg::MixDir{{mix_ad({.key = round % 4, .until = until, .seq = round + 1})}}));
+            must(net::send_peer_msg(session,
+                                    msg::MixDir{{mix_ad({.key = round % 4, .until = until, .seq = round + 1})}}));
             wait_for_answers(session);
         }
     }

@@ -91,7 +91,7 @@ struct Services {
 struct Machine {
     std::size_t number = 0;
     TempFolder folder;
-    wallet::WalletKeys keys = wallet::derive_wallet_key_set(wallet::WalletSeed(filled(std::uint8_t(number + 1))));
+    wallet::WalletKeys keys = wallet::derive_wallet_key_set(wallet::WalletSeed(filled_with(std::uint8_t(number + 1))));
     std::unique_ptr<Services> services;
     std::array<Wire, SEALERS> wires;
     std::uint64_t island = 0;
@@ -137,7 +137,9 @@ public:
 
 private:
     std::uint64_t below(std::uint64_t bound) { return dice_() % bound; }
-    Machine& other_than(const Machine& machine) { return machines_[(machine.number + 1 + below(SEALERS - 1)) % SEALERS]; }
+    Machine& other_than(const Machine& machine) {
+        return machines_[(machine.number + 1 + below(SEALERS - 1)) % SEALERS];
+    }
 
     void tell(const Machine& machine, std::string_view event) {
         story_.push_back(fmt::format("{:>6} s, sealer {}: {}", clock_.now() - GENESIS_TIME, machine.number, event));
@@ -252,7 +254,9 @@ private:
         machine.is_mining = false;
     }
 
-    miner::SoloMiner miner_of(const Machine& machine) { return {must(miner::load_miner_config(machine.folder.path()))}; }
+    miner::SoloMiner miner_of(const Machine& machine) {
+        return {must(miner::load_miner_config(machine.folder.path()))};
+    }
 
     void mine_alone(Machine& machine) {
         run_miner(machine, [&](const miner::Report& report) {
@@ -265,7 +269,8 @@ private:
     void join_seed(Machine& machine, const Machine& seed) {
         tell(machine, fmt::format("joins {}", seed.number));
         run_miner(machine, [&](const miner::Report& report) {
-            const miner::JoinPlan plan{machine.wires[seed.number].address(), {1}, [&](auto& data) { return open(data); }};
+            const miner::JoinPlan plan{
+                machine.wires[seed.number].address(), {1}, [&](auto& data) { return open(data); }};
             miner::miner_join_loop(open(machine), miner_of(machine), plan, report);
         });
     }
@@ -304,7 +309,8 @@ private:
         const std::string address = machine.wires[peer.number].address();
         const node::NodeState node = open(machine);
         const auto pushed = net::push_missing_blocks_to_seed(address, node.view.blocks());
-        const auto sent = net::push_texts_to_peer(address, net::collect_block_texts(node.view.blocks(), node.text_store()));
+        const auto sent =
+            net::push_texts_to_peer(address, net::collect_block_texts(node.view.blocks(), node.text_store()));
         if (!must_succeed) return;
         must(pushed);
         must(sent);
@@ -355,7 +361,8 @@ private:
         if (const auto depth = static_cast<std::uint64_t>(machine.last_seen.end() - left)) {
             count(machine, "fork switches");
             figures_["deepest fork"] = std::max(figures_["deepest fork"], depth);
-            ensure(work_of(chain) > work_of(machine.last_seen), "blocks were given up for a branch that is not heavier");
+            ensure(work_of(chain) > work_of(machine.last_seen),
+                   "blocks were given up for a branch that is not heavier");
         }
         for (const node::SharedBlock& block : std::span(joined, chain.end())) {
             const node::SealSigner& signer = block->signer().value();
@@ -420,7 +427,8 @@ private:
         for (const node::SharedBlock& block : chain.blocks()) {
             for (const types::CoinbaseNote& note : block->block().coinbase) supply += note.value;
             for (const types::Tx& tx : block->block().transactions) {
-                for (const types::Input& input : tx.inputs) ensure(spent.insert(input.nullifier).second, "a double spend");
+                for (const types::Input& input : tx.inputs)
+                    ensure(spent.insert(input.nullifier).second, "a double spend");
             }
         }
         ensure(supply == chain.mint_count() * REWARD, "the supply is off the schedule");
@@ -443,14 +451,16 @@ private:
             wallet::SyncedWallet& wallet = refreshed_wallet(machine);
             wallet::NoteScanner fresh;
             fresh.update(machine.keys.material, wallet.node.view.blocks());
-            ensure(std::ranges::equal(fresh.notes(), wallet.scanner.notes()), "a running wallet differs from a new scan");
+            ensure(std::ranges::equal(fresh.notes(), wallet.scanner.notes()),
+                   "a running wallet differs from a new scan");
             held += fresh.holdings().balance;
             for (const wallet::WalletNote& note : fresh.notes()) {
                 ensure(note.invoice.empty() || invoices.insert(note.invoice).second, "a payment arrived twice");
             }
             check_inbox(machine, wallet.node);
         }
-        ensure(held == machines_[0].services->wallet.node.view.mint_count() * REWARD, "the wallets do not hold the supply");
+        ensure(held == machines_[0].services->wallet.node.view.mint_count() * REWARD,
+               "the wallets do not hold the supply");
         figures_["payments arrived"] = invoices.size();
     }
 

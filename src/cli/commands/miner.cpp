@@ -20,9 +20,9 @@ Command miner_command() {
                 miner_connect_command(),
                 miner_status_command(),
                 miner_hooks_command(),
-miner_drain_command(),
-miner_join_command(),
-miner_run_command(),
+                miner_drain_command(),
+                miner_join_command(),
+                miner_run_command(),
                 miner_race_command(),
             }};
 }

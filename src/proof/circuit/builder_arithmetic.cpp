@@ -70,7 +70,8 @@ Target CircuitBuilder::arithmetic(Fp const_1, Target multiplicand_0, Target mult
     const Fp const_0(1);
     if (!config().use_base_arithmetic_gate) {
         const Target zero = constant_target(Fp());
-        return arithmetic_extension(const_0, const_1, {multiplicand_0, zero}, {multiplicand_1, zero}, {addend, zero})[0];
+        return arithmetic_extension(const_0, const_1, {multiplicand_0, zero}, {multiplicand_1, zero},
+                                    {addend, zero})[0];
     }
     if (const auto folded = fold_operation<Fp>(*this, const_0, const_1, multiplicand_0, multiplicand_1, addend)) {
         return *folded;

@@ -21,7 +21,8 @@ WireChallenges CircuitTranscript::after_wires(const MerkleCap& cap) {
         PermutationChallenge permutation{drawn[i], drawn[count + i], common_.k_is};
         for (Fp& shift : permutation.beta_shifts) shift *= permutation.beta;
         challenges.permutations.push_back(std::move(permutation));
-        if (has_lookups) challenges.lookups.push_back({drawn[4 * i], drawn[4 * i + 1], drawn[4 * i + 2], drawn[4 * i + 3]});
+        if (has_lookups)
+            challenges.lookups.push_back({drawn[4 * i], drawn[4 * i + 1], drawn[4 * i + 2], drawn[4 * i + 3]});
     }
     return challenges;
 }

@@ -24,8 +24,8 @@ void permutation_partial_products(const CircuitData& circuit, const FieldMatrix&
            "When the number of routed wires is smaller that the degree, we should change the logic to avoid computing "
            "partial products.");
 
-    const RowRatiosJob job{common,      challenges, trace, circuit.prover_only.constants_sigmas, circuit.prover_only.subgroup,
-                           accumulators};
+    const RowRatiosJob job{
+        common, challenges, trace, circuit.prover_only.constants_sigmas, circuit.prover_only.subgroup, accumulators};
     parallel_chunks(trace.rows(), ROWS_PER_TASK, [&](std::size_t begin, std::size_t end) {
         SecretVector<VectorSlot> scratch(job.scratch_slots());
         KOV_FOR_ACTIVE_ISA(PROVER_KERNELS).row_ratios(job, begin, end, scratch.data());

@@ -104,8 +104,9 @@ Result<ProofWithPublicInputs> prove_trace(const CircuitData& circuit, const Fiel
     WireChallenges challenges = transcript.after_wires(wires.tree.cap());
 
     const FieldMatrix accumulator_values = compute_accumulators(circuit, trace, challenges, timing);
-    const PolynomialBatch accumulators = timed(timing, "commit to partial products, Z's and, if any, lookup polynomials",
-                                               [&] { return commit_polynomial_values(accumulator_values, options, timing); });
+    const PolynomialBatch accumulators =
+        timed(timing, "commit to partial products, Z's and, if any, lookup polynomials",
+              [&] { return commit_polynomial_values(accumulator_values, options, timing); });
     const std::vector<Fp> alphas = transcript.after_accumulators(accumulators.tree.cap());
 
     const VanishingPlan plan(common, public_inputs_hash, std::move(challenges), alphas);

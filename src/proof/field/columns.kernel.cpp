@@ -53,7 +53,8 @@ void split_within_vectors(Fp* values, std::size_t n, const Fp* table, std::size_
         butterfly(u, v, shuffle<[](std::size_t lane) { return lane / HALF; }>(next_roots, next_roots));
         if constexpr (HALF == 1) {
             shuffle<[](std::size_t lane) { return lane % 2 * WIDTH + lane / 2; }>(u, v).store(values + i);
-            shuffle<[](std::size_t lane) { return lane % 2 * WIDTH + (WIDTH + lane) / 2; }>(u, v).store(values + i + WIDTH);
+            shuffle<[](std::size_t lane) { return lane % 2 * WIDTH + (WIDTH + lane) / 2; }>(u, v).store(values + i +
+                                                                                                        WIDTH);
         } else {
             u.store(values + i);
             v.store(values + i + WIDTH);

@@ -33,7 +33,8 @@ void RandomElements::fill_from_stream(std::uint64_t stream, std::span<Fp> elemen
 
 void RandomElements::fill(std::span<Fp> elements) {
     for (std::size_t begin = 0; begin < elements.size(); begin += ELEMENTS_PER_STREAM) {
-        fill_from_stream(next_stream_++, elements.subspan(begin, std::min(ELEMENTS_PER_STREAM, elements.size() - begin)));
+        fill_from_stream(next_stream_++,
+                         elements.subspan(begin, std::min(ELEMENTS_PER_STREAM, elements.size() - begin)));
     }
 }
 

@@ -10,8 +10,8 @@ namespace kov::proof {
 namespace {
 
 FieldMatrix extend_and_salt(const FieldMatrix& polynomials, const CommitOptions& options) {
-    FieldMatrix lde(polynomials.columns() + salt_size(options.salt != nullptr),
-                    polynomials.rows() << options.rate_bits);
+    FieldMatrix lde(polynomials.columns() + salt_size(options.salt != nullptr), polynomials.rows()
+                                                                                    << options.rate_bits);
     coset_fft_columns(polynomials, lde);
     if (options.salt != nullptr) options.salt->fill(lde, {polynomials.columns(), lde.columns()}, {0, lde.rows()});
     return lde;
@@ -46,7 +46,8 @@ PolynomialBatch commit_polynomial_coeffs(FieldMatrix polynomials, const CommitOp
 PolynomialBatch commit_polynomial_values(const FieldMatrix& values, const CommitOptions& options, TimingTree& timing) {
     FieldMatrix coeffs(values.columns(), values.rows());
     timed(timing, "IFFT", [&] {
-        parallel_for(values.columns(), [&](std::size_t i) { ifft_values_to_coeffs(values.column(i), coeffs.column(i)); });
+        parallel_for(values.columns(),
+                     [&](std::size_t i) { ifft_values_to_coeffs(values.column(i), coeffs.column(i)); });
     });
     return commit_polynomial_coeffs(std::move(coeffs), options, timing);
 }

@@ -15,7 +15,8 @@ constexpr std::uint64_t NONCES_PER_CLAIM = 256;
 /// The first nonce of the range that the lanes propose and the transcript itself accepts; else `end`.
 std::uint64_t search_range(const Challenger& challenger, std::uint32_t bits, std::uint64_t begin, std::uint64_t end) {
     for (std::uint64_t nonce = begin;; ++nonce) {
-        nonce = KOV_FOR_ACTIVE_ISA(KECCAK_KERNELS).find_nonce(challenger.state().data(), challenger.pending_inputs(), bits, nonce, end);
+        nonce = KOV_FOR_ACTIVE_ISA(KECCAK_KERNELS)
+                    .find_nonce(challenger.state().data(), challenger.pending_inputs(), bits, nonce, end);
         if (nonce == end) return end;
         Challenger trial = challenger;
         trial.observe_element(Fp(nonce));

@@ -95,7 +95,8 @@ ExtensionColumn fri_fold_coeffs(const ExtensionColumn& coeffs, std::size_t arity
     ExtensionColumn folded(coeffs.size() / arity);
     parallel_chunks(folded.size(), ROWS_PER_TASK, [&](std::size_t begin, std::size_t end) {
         for (std::size_t term = arity; term-- > 0;) {
-            for (std::size_t i = begin; i < end; ++i) folded.set(i, folded.get(i) * beta + coeffs.get(i * arity + term));
+            for (std::size_t i = begin; i < end; ++i)
+                folded.set(i, folded.get(i) * beta + coeffs.get(i * arity + term));
         }
     });
     return folded;
