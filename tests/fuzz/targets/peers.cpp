@@ -8,6 +8,7 @@
 #include "net/peer_answers.h"
 #include "net/peer_link.h"
 #include "net/sync.h"
+#include "node/consensus/verified.h"
 #include "node/governance/traffic_schedule.h"
 #include "node/node_state.h"
 #include "node/text_bodies.h"
@@ -41,6 +42,11 @@ void check_replay(const ChainView& view) {
         const std::string text = json::to_compact(block->block());
         must(replayed.append(node::share_block(must(json::parse<types::Block>(bytes_of(text)))),
                              node::AdmissionRules::for_stored_blocks(NET), base_clock().now()));
+        const types::BlockHeader& header = block->header();
+        for (const types::Tx& tx : block->block().transactions) {
+            if (tx.inputs.empty()) continue;
+            must(node::check_tx_spend_proof(tx, header.day_index, node::envelope_rate(header.mode)));
+        }
     }
     ensure(replayed.tip_id() == view.tip_id() && replayed.nullifiers() == view.nullifiers() &&
                replayed.sealers() == view.sealers() && replayed.mint_count() == view.mint_count(),
