@@ -90,8 +90,8 @@ Seeds seeds() {
         return shorthand().abridge(letter == '_' ? Bytes(600'000, ' ') : Bytes(1, letter));
     };
     Seeds seeds;
-    for (const std::string_view sketch : {"[a,b]|c\nd\n", "[a,b,c,d,e,f,g,h,i,j,k]|-", "[a,b,c,d,e,f,g,h,i,j,k]|{\"", "[a,B]|b\nC\n{\"",
-                                          "[a,|c\n|[a,b]", "-|b\n|[a]", "[a_,b_,c,d]|e\n"}) {
+    for (const std::string_view sketch : {"[a,b]|c\nd\n", "[a,b,c,d,e,f,g,h,i,j,k]|-", "[a,b,c,d,e,f,g,h,i,j,k]|{\"",
+                                          "[a,B]|b\nC\n{\"", "[a,|c\n|[a,b]", "-|b\n|[a]", "[a_,b_,c,d]|e\n"}) {
         Bytes& seed = seeds.emplace_back();
         for (const char letter : sketch) append(seed, spelled(letter));
     }
