@@ -1,6 +1,6 @@
 #include "spend/verifier_key.h"
 
-#include "base/hex.h"
+#include <array>
 
 namespace kov::spend {
 namespace {
@@ -9,7 +9,7 @@ constexpr std::size_t DEGREE_BITS = 13;
 constexpr std::size_t NUM_PUBLIC_INPUTS = 18;
 
 /// The commitment to the circuit's constants and wiring.
-constexpr std::string_view CONSTANTS_SIGMAS_CAP[] = {
+constexpr std::string_view CONSTANTS_SIGMAS_CAP_HEX[] = {
     "f76f18425848cf84a7a288fe9ab1096750aa6e81d478bac1e9", "c69a4e19487dbe13b0cc9c408c8756c93d65c4681d1973f280",
     "4f16b1d232cd56a002acc78f9ca42d2382f1066fa422344f9e", "58bfa1254fe3ebb56544aab46a70713d4c81d776a73a9460c2",
     "182a7750dc570d5b2e080368804d839d2f486de82f84a3aff0", "97003402454e5a92d6f1dd54cfdd80e3f3605827b06e6bc210",
@@ -20,6 +20,27 @@ constexpr std::string_view CONSTANTS_SIGMAS_CAP[] = {
     "fe5d52a40655e2ced9d14509d59767f9e3e3f3b916433b5bae", "bd09223cf4fdbdba3b627132d1844f0450593e5c31c37479e3",
 };
 
+consteval std::uint8_t hex_digit(char digit) {
+    if (digit >= '0' && digit <= '9') return static_cast<std::uint8_t>(digit - '0');
+    if (digit >= 'a' && digit <= 'f') return static_cast<std::uint8_t>(digit - 'a' + 10);
+    throw "not a lowercase hex digit";
+}
+
+/// Decoded by the compiler, so that a check spends no time on it.
+consteval auto decode_cap() {
+    std::array<proof::KeccakDigest, std::size(CONSTANTS_SIGMAS_CAP_HEX)> cap{};
+    for (std::size_t i = 0; i < cap.size(); ++i) {
+        const std::string_view hex = CONSTANTS_SIGMAS_CAP_HEX[i];
+        if (hex.size() != 2 * proof::KeccakDigest::SIZE) throw "a digest has the wrong length";
+        for (std::size_t j = 0; j < proof::KeccakDigest::SIZE; ++j) {
+            cap[i].bytes[j] = static_cast<std::uint8_t>(hex_digit(hex[2 * j]) << 4 | hex_digit(hex[2 * j + 1]));
+        }
+    }
+    return cap;
+}
+
+constexpr auto CONSTANTS_SIGMAS_CAP = decode_cap();
+
 SpendVerifierKey make_key() {
     using namespace proof;
     const CircuitConfig config = spend_circuit_config();
@@ -29,10 +50,7 @@ SpendVerifierKey make_key() {
                             Gate(BaseSumGate{BaseSumGate::MAX_LIMBS}),
                             Gate(ArithmeticGate{config.num_routed_wires / ArithmeticGate::WIRES_PER_OP}),
                             Gate(PoseidonGate{})};
-    MerkleCap cap;
-    for (const std::string_view digest : CONSTANTS_SIGMAS_CAP) {
-        cap.push_back({to_array<KeccakDigest::SIZE>(from_hex(digest).value())});
-    }
+    MerkleCap cap(CONSTANTS_SIGMAS_CAP.begin(), CONSTANTS_SIGMAS_CAP.end());
     return {make_common_data(config, std::move(gates), DEGREE_BITS, NUM_PUBLIC_INPUTS),
             make_verifier_data(std::move(cap), DEGREE_BITS)};
 }

@@ -63,12 +63,10 @@ public:
     }
 
     bool complete() const { return complete_; }
+    /// Makes the rest of the reading a failure.
+    void stop() { complete_ = false; }
 
-private:
-    static void reduce(KeccakDigest&) {}
-    static void reduce(Fp& word) { word = Fp(word.value()); }
-    static void reduce(Fp2& words) { words = {Fp(words.c0.value()), Fp(words.c1.value())}; }
-
+protected:
     template <class T>
     T number() {
         const std::optional<T> value = in_.take_le<T>();
@@ -78,6 +76,29 @@ private:
 
     ByteReader& in_;
     bool complete_ = true;
+
+private:
+    static void reduce(KeccakDigest&) {}
+    static void reduce(Fp& word) { word = Fp(word.value()); }
+    static void reduce(Fp2& words) { words = {Fp(words.c0.value()), Fp(words.c1.value())}; }
+};
+
+/// Passes over the bytes as `Reader` would and fails where it would, but keeps no values: it only finds where the
+/// query rounds begin, which are read again when they are checked.
+class Skipper : public Reader {
+public:
+    using Reader::Reader;
+
+    template <class T>
+    void list(const std::vector<T>&, std::uint64_t count) {
+        if (count > in_.rest().size() / sizeof(T)) complete_ = false;
+        if (complete_) static_cast<void>(in_.take(count * sizeof(T)));
+    }
+
+    template <class Count, class T>
+    void counted(const std::vector<T>& items) {
+        list(items, number<Count>());
+    }
 };
 
 template <class Io>
@@ -144,14 +165,16 @@ void write_proof(Bytes& out, const ProofWithPublicInputs& proof, const CommonCir
 std::optional<ScannedProof> scan_proof(ByteReader& in, const CommonCircuitData& common) {
     Reader reader(in);
     ScannedProof proof;
-    // Paths carry their own lengths, so only reading a round tells where the next begins.
+    // Paths carry their own lengths, so only passing over a round tells where the next begins.
     std::vector<ByteView> round_starts(common.fri_params.config.num_query_rounds);
     walk(reader, proof.without_rounds, common, [&] {
+        Skipper skipper(in);
         FriQueryRound passed;
         for (ByteView& start : round_starts) {
             start = in.rest();
-            walk_query_round(reader, passed, common);
+            walk_query_round(skipper, passed, common);
         }
+        if (!skipper.complete()) reader.stop();
     });
     if (!reader.complete()) return std::nullopt;
 

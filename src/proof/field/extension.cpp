@@ -6,15 +6,10 @@ namespace {
 /// Its square is the base field's primitive 2^32-th root.
 constexpr Fp2 LARGEST_TWO_POWER_ROOT{Fp(0), Fp(0xd95051a31cf4a6ef)};
 
-/// a times its conjugate. It is zero for zero only, because 7 is not a square.
-Fp norm(Fp2 a) {
-    return a.c0 * a.c0 - Fp2::W * a.c1 * a.c1;
-}
-
 }  // namespace
 
 Fp2 ext_inverse(Fp2 a) {
-    return ext_frobenius(a) * goldilocks_inverse(norm(a));
+    return ext_frobenius(a) * goldilocks_inverse(ext_norm(a));
 }
 
 Fp2 ext_root_of_unity(std::size_t n_log) {

@@ -57,6 +57,11 @@ constexpr Fp2 ext_frobenius(Fp2 a) {
     return {a.c0, -a.c1};
 }
 
+/// a times its conjugate. It is zero for zero only, because 7 is not a square.
+constexpr Fp ext_norm(Fp2 a) {
+    return a.c0 * a.c0 - Fp2::W * a.c1 * a.c1;
+}
+
 /// Panics for zero.
 Fp2 ext_inverse(Fp2 a);
 

@@ -81,14 +81,32 @@ public:
         }
     }
 
-    Result<Fp2> fri_combine_initial_evals(const FriInitialTreeProof& leaves, Fp x) const {
+    /// Also gives 1 / x, which the folding needs: one inversion serves x and every denominator. Nothing but a zero
+    /// denominator can fail, so testing them all first keeps the error where it was.
+    Result<Fp2> fri_combine_initial_evals(const FriInitialTreeProof& leaves, Fp x, Fp& inverse_x) const {
+        const std::size_t count = batches_.size();
+        denominators_.resize(count);
+        // products_[i] is x times the norms of the first i denominators.
+        products_.resize(count + 1);
+        products_[0] = x;
+        for (std::size_t i = 0; i < count; ++i) {
+            denominators_[i] = x - batches_[i].point;
+            if (denominators_[i].is_zero()) return fail("Tried to invert zero");
+            products_[i + 1] = products_[i] * ext_norm(denominators_[i]);
+        }
+        Fp inverse = goldilocks_inverse(products_[count]);
+        for (std::size_t i = count; i-- > 0;) {
+            const Fp inverse_norm = inverse * products_[i];
+            inverse = inverse * ext_norm(denominators_[i]);
+            denominators_[i] = ext_frobenius(denominators_[i]) * inverse_norm;
+        }
+        inverse_x = inverse;
+
         Fp2 sum;
-        for (std::size_t i = 0; i < batches_.size(); ++i) {
+        for (std::size_t i = 0; i < count; ++i) {
             const FriPointBatch& batch = batches_[i];
-            const Fp2 denominator = x - batch.point;
-            if (denominator.is_zero()) return fail("Tried to invert zero");
             const Fp2 numerator = reduce_leaves(batch, leaves) - reduced_openings_[i];
-            sum = sum * alpha_powers_[batch.polynomials.size()] + numerator * ext_inverse(denominator);
+            sum = sum * alpha_powers_[batch.polynomials.size()] + numerator * denominators_[i];
         }
         return sum;
     }
@@ -109,6 +127,9 @@ private:
     std::span<const FriPointBatch> batches_;
     std::vector<Fp2> alpha_powers_{Fp(1)};
     std::vector<Fp2> reduced_openings_;
+    /// Room for one round at a time; a checker serves one thread.
+    mutable std::vector<Fp2> denominators_;
+    mutable std::vector<Fp> products_;
 };
 
 /// One folding step: interpolates a coset's values, given in bit-reversed order, and evaluates at beta.
@@ -168,8 +189,8 @@ struct QueryChecker {
         for (const std::vector<bool>& tree : paths.initial_trees) KOV_TRY(check_path(tree[round]));
 
         Fp x = COSET_SHIFT * exp_u64(domain_root, reverse_bits(x_index, params.lde_bits()));
-        Fp inverse_x = goldilocks_inverse(x);
-        Fp2 old_eval = KOV_TRY(quotient.fri_combine_initial_evals(opened.initial_trees_proof, x));
+        Fp inverse_x;
+        Fp2 old_eval = KOV_TRY(quotient.fri_combine_initial_evals(opened.initial_trees_proof, x, inverse_x));
         for (std::size_t step = 0; step < folds.size(); ++step) {
             const std::vector<Fp2>& evals = opened.steps[step].evals;
             const std::size_t x_index_within_coset = x_index % evals.size();
