@@ -1,5 +1,7 @@
 #include "hash/keccak.h"
 
+#include <algorithm>
+
 #include "hash/hash_kernels.h"
 
 namespace kov::hash {
@@ -58,6 +60,19 @@ void Sponge::squeeze(ByteSpan out) {
 
 Bytes32 keccak256(ByteView message) {
     return Sponge(KECCAK_256).absorb(message).squeeze<Bytes32>();
+}
+
+Bytes32 keccak256_of_public_block(ByteView message) {
+    ensure(message.size() <= KECCAK_256_BLOCK_MESSAGE, "message is longer than one block");
+    KeccakState state{};
+    auto* const bytes = reinterpret_cast<uint8_t*>(state.data());
+    std::ranges::copy(message, bytes);
+    bytes[message.size()] ^= KECCAK_256.padding;
+    bytes[KECCAK_256.rate - 1] ^= LAST_PADDING_BIT;
+    keccak_permute(state);
+    Bytes32 digest;
+    std::copy_n(bytes, digest.size(), digest.begin());
+    return digest;
 }
 
 void sponge_many(SpongeKind kind, size_t count, ByteView messages, ByteSpan outputs) {

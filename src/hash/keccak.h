@@ -57,6 +57,13 @@ private:
 
 Bytes32 keccak256(ByteView message);
 
+/// The longest message that `keccak256_of_public_block` takes.
+constexpr size_t KECCAK_256_BLOCK_MESSAGE = KECCAK_256.rate - 1;
+
+/// `keccak256` of a message that fits in one block, for data that is no secret: its state is not wiped, so that a
+/// chain of short hashes pays for little but the permutations. Panics for a longer message.
+Bytes32 keccak256_of_public_block(ByteView message);
+
 /// Hashes `count` messages, as many at once as the processor has lanes. The messages are of one length and lie end to
 /// end, and so do their outputs.
 void sponge_many(SpongeKind kind, size_t count, ByteView messages, ByteSpan outputs);

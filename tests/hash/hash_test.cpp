@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/panic.h"
 #include "hash/blake2s.h"
 #include "hash/keccak.h"
 #include "platform/cpu.h"
@@ -77,6 +78,14 @@ TEST(Hash, EveryLaneAgreesWithOneMessageAtATime) {
             }
         }
     }
+}
+
+TEST(Hash, OneBlockOfKeccak256IsKeccak256) {
+    for (size_t length = 0; length <= KECCAK_256_BLOCK_MESSAGE; ++length) {
+        const Bytes message = counting_bytes(length);
+        ASSERT_EQ(keccak256_of_public_block(message), keccak256(message)) << length;
+    }
+    EXPECT_THROW(keccak256_of_public_block(counting_bytes(KECCAK_256_BLOCK_MESSAGE + 1)), Panic);
 }
 
 TEST(Hash, Keccak256HasTheOlderPadding) {

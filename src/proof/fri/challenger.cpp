@@ -9,7 +9,8 @@ namespace kov::proof {
 SpongeState keccak_field_permute(const SpongeState& state) {
     SpongeState permuted;
     std::size_t filled = 0;
-    for (ByteArray<32> link = hash::keccak256(element_bytes(state));; link = hash::keccak256(link)) {
+    for (ByteArray<32> link = hash::keccak256_of_public_block(element_bytes(state));;
+         link = hash::keccak256_of_public_block(link)) {
         for (const std::uint64_t word : std::bit_cast<std::array<std::uint64_t, 4>>(link)) {
             if (word < FIELD_ORDER) permuted[filled++] = Fp::from_canonical(word);
             if (filled == SPONGE_WIDTH) return permuted;
