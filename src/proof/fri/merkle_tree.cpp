@@ -106,13 +106,18 @@ MerkleProof KeccakMerkleTree::prove(std::size_t leaf_index) const {
 }
 
 std::vector<bool> verify_merkle_proofs_to_cap(std::span<const MerkleOpening> openings, const MerkleCap& cap) {
+    return MerkleClaimChecker().verify_to_cap(openings, cap);
+}
+
+std::vector<bool> MerkleClaimChecker::verify_to_cap(std::span<const MerkleOpening> openings, const MerkleCap& cap) {
     if (openings.empty()) return {};
-    FieldMatrix leaves(openings.front().leaf.size(), MERKLE_LANES);
+    const std::size_t width = openings.front().leaf.size();
+    if (leaves_.rows() != MERKLE_LANES || leaves_.columns() != width) leaves_ = FieldMatrix(width, MERKLE_LANES);
     std::vector<bool> holds;
     for (std::size_t first = 0; first < openings.size(); first += MERKLE_LANES) {
         const std::size_t count = std::min(MERKLE_LANES, openings.size() - first);
         const auto verdicts =
-            verify_group(openings.subspan(first, count), openings.front().siblings.size(), cap, leaves);
+            verify_group(openings.subspan(first, count), openings.front().siblings.size(), cap, leaves_);
         holds.insert(holds.end(), verdicts.begin(), verdicts.begin() + static_cast<std::ptrdiff_t>(count));
     }
     return holds;

@@ -55,4 +55,14 @@ inline constexpr std::size_t MERKLE_LANES = 8;
 /// first one's, or whose index lies outside the tree, does not hold.
 std::vector<bool> verify_merkle_proofs_to_cap(std::span<const MerkleOpening> openings, const MerkleCap& cap);
 
+/// `verify_merkle_proofs_to_cap` for a caller that checks claims on one tree again and again: it keeps its room for
+/// the leaves from one call to the next.
+class MerkleClaimChecker {
+public:
+    std::vector<bool> verify_to_cap(std::span<const MerkleOpening> openings, const MerkleCap& cap);
+
+private:
+    FieldMatrix leaves_;
+};
+
 }  // namespace kov::proof

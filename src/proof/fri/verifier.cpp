@@ -38,9 +38,10 @@ struct PathVerdicts {
     std::vector<std::vector<bool>> step_trees;
 };
 
+/// `trees` holds a checker for each initial tree and then for each step's tree.
 PathVerdicts check_paths(std::span<const FriQueryRound> rounds, std::span<const std::size_t> query_indices,
                          std::span<const MerkleCap> initial_caps, std::span<const MerkleCap> step_caps,
-                         const FriParams& params) {
+                         const FriParams& params, std::span<MerkleClaimChecker> trees) {
     PathVerdicts verdicts;
     std::vector<MerkleOpening> openings(rounds.size());
     for (std::size_t oracle = 0; oracle < initial_caps.size(); ++oracle) {
@@ -48,7 +49,7 @@ PathVerdicts check_paths(std::span<const FriQueryRound> rounds, std::span<const 
             const FriOpenedLeaf& opened = rounds[round].initial_trees_proof.evals_proofs[oracle];
             openings[round] = {opened.leaf, query_indices[round], opened.merkle_proof.siblings};
         }
-        verdicts.initial_trees.push_back(verify_merkle_proofs_to_cap(openings, initial_caps[oracle]));
+        verdicts.initial_trees.push_back(trees[oracle].verify_to_cap(openings, initial_caps[oracle]));
     }
 
     std::vector<std::vector<Fp>> leaves(rounds.size());
@@ -60,7 +61,7 @@ PathVerdicts check_paths(std::span<const FriQueryRound> rounds, std::span<const 
             leaves[round] = flatten_ext_elements(opened.evals);
             openings[round] = {leaves[round], query_indices[round] >> folded_bits, opened.merkle_proof.siblings};
         }
-        verdicts.step_trees.push_back(verify_merkle_proofs_to_cap(openings, step_caps[step]));
+        verdicts.step_trees.push_back(trees[initial_caps.size() + step].verify_to_cap(openings, step_caps[step]));
     }
     return verdicts;
 }
@@ -177,9 +178,13 @@ struct QueryChecker {
     Fp domain_root;
     CombinedQuotient quotient;
     std::vector<CosetFold> folds;
+    /// Kept from one group to the next; a checker serves one thread.
+    mutable std::vector<MerkleClaimChecker> trees =
+        std::vector<MerkleClaimChecker>(initial_caps.size() + proof.commit_phase_caps.size());
 
     Result<void> check_group(std::span<const FriQueryRound> group, std::span<const std::size_t> query_indices) const {
-        const PathVerdicts paths = check_paths(group, query_indices, initial_caps, proof.commit_phase_caps, params);
+        const PathVerdicts paths =
+            check_paths(group, query_indices, initial_caps, proof.commit_phase_caps, params, trees);
         for (std::size_t i = 0; i < group.size(); ++i) KOV_TRY(check_round(group[i], query_indices[i], paths, i));
         return {};
     }
