@@ -44,11 +44,23 @@ std::vector<types::SealedText> collect_chain_texts(const NodeState& node) {
 }
 
 std::optional<types::SealedText> text_with_body(const NodeState& node, const types::SealedText& entry) {
-    if (!types::has_body_hash(entry)) return is_hollow(entry) ? std::nullopt : std::optional(entry);
+    return text_with_body_if(node, entry, [](const types::SealedText&) { return true; });
+}
+
+std::optional<types::SealedText> text_with_body_if(const NodeState& node, const types::SealedText& entry,
+                                                   const TextWanted& wanted) {
+    if (!types::has_body_hash(entry)) {
+        return is_hollow(entry) || !wanted(entry) ? std::nullopt : std::optional(entry);
+    }
     auto body = node.text_store().load_body(entry.bind);
-    if (!body || body->body_hash != entry.body_hash || !body_matches_hash(*body)) return std::nullopt;
+    if (!body || body->body_hash != entry.body_hash || !has_bounded_size(*body)) return std::nullopt;
     types::SealedText text = entry;
     text.media = body->media;
+    // The body keeps its own epk and nonce, which its hash covers, and lends its ciphertext to the text meanwhile.
+    std::swap(text.enc.ciphertext, body->enc.ciphertext);
+    if (!wanted(text)) return std::nullopt;
+    std::swap(text.enc.ciphertext, body->enc.ciphertext);
+    if (!body_matches_hash(*body)) return std::nullopt;
     fill_from_body(text, *std::move(body));
     return text;
 }

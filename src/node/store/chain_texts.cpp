@@ -51,9 +51,13 @@ LiveTextMap live_chain_text_map(std::span<const SharedBlock> blocks, const TextS
     return texts;
 }
 
-bool body_matches_hash(const SealedText& body) {
+bool has_bounded_size(const SealedText& body) {
     const std::size_t size = body.enc.ciphertext.size();
-    return size > 0 && size <= types::MAX_TEXT_CIPHERTEXT_BYTES && types::text_body_hash(body.enc) == body.body_hash;
+    return size > 0 && size <= types::MAX_TEXT_CIPHERTEXT_BYTES;
+}
+
+bool body_matches_hash(const SealedText& body) {
+    return has_bounded_size(body) && types::text_body_hash(body.enc) == body.body_hash;
 }
 
 Result<std::vector<SealedText>> detach_checked_text_bodies(std::span<SealedText> texts) {

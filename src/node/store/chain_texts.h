@@ -45,7 +45,10 @@ struct LiveTextMap {
 LiveTextMap live_chain_text_map(std::span<const SharedBlock> blocks, const TextStore& store,
                                 std::set<types::TextBind> tombs = {});
 
-/// Whether `body` holds the ciphertext that its `body_hash` names.
+/// Whether the ciphertext of `body` is of a size that a body may have.
+bool has_bounded_size(const types::SealedText& body);
+
+/// Whether `body` has a bounded size and holds the ciphertext that its `body_hash` names.
 bool body_matches_hash(const types::SealedText& body);
 
 /// Readies the texts of a received block to be kept: checks the bodies that came with them and takes them out. It also

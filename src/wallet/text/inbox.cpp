@@ -25,10 +25,18 @@ struct TriedText {
 
 TriedText try_text(const node::NodeState& node, const WalletKeyMaterial& material, const types::SealedText& entry) {
     TriedText tried;
-    if (!node.tombs.contains(entry.bind)) tried.text = node::text_with_body(node, entry);
-    if (!tried.text) return tried;
-    // The body was hashed as it was read, and the stamp of the bare entry covers that hash.
-    if (types::check_text_stamp(entry)) tried.opened = open_stamped_text(material, *tried.text);
+    if (node.tombs.contains(entry.bind)) return tried;
+    // Only what opens, or is a chat cell, reaches a reader; the rest need not wait for their bodies to be hashed.
+    const auto is_of_use = [&](const types::SealedText& text) {
+        // The stamp of the bare entry covers the body's hash, which is checked before the text is used.
+        if (types::check_text_stamp(entry)) tried.opened = open_stamped_text(material, text);
+        return tried.opened || session_cell_tag(text.enc.ciphertext);
+    };
+    tried.text = node::text_with_body_if(node, entry, is_of_use);
+    if (!tried.text) {
+        tried.opened.reset();
+        return tried;
+    }
     if (!session_cell_tag(tried.text->enc.ciphertext)) tried.text->enc.ciphertext = Bytes();
     return tried;
 }

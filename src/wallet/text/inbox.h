@@ -12,11 +12,11 @@
 /// Finding a wallet's texts in the chain. A text does not say whom it is for, so every one has to be tried.
 namespace kov::wallet {
 
-/// `text` has its ciphertext only if that is a chat cell. `opened` is null for a text that the keys do not open.
+/// `text` has its ciphertext only if that is a chat cell. `opened` is null for a cell that the keys do not open.
 using TextReader = std::function<void(const types::SealedText& text, const OpenedText* opened)>;
 
-/// Tries the entries on all cores, in bounded memory. `read` gets each text whose body this folder
-/// has, in order and on the caller's thread.
+/// Tries the entries on all cores, in bounded memory. `read` gets each text whose body this folder has and that the
+/// keys open or that is a chat cell, in order and on the caller's thread.
 void read_texts(const node::NodeState& node, const WalletKeyMaterial& material,
                 std::span<const types::SealedText> entries, const TextReader& read);
 
