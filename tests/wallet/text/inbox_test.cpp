@@ -113,6 +113,19 @@ TEST_F(Inbox, ATextSlippedInUnderAnothersBindNeitherStopsAClearNorSavesThatText)
     EXPECT_EQ(inbox(alice()) + inbox(bob()), "");
 }
 
+TEST_F(Inbox, ABodyThatItsEntryDoesNotNameIsNeverRead) {
+    send(alice(), bob(), "kept");
+    send(alice(), bob(), "changed");
+    // With another epk beside it, the ciphertext still opens under the entry's own, but the body's hash is wrong.
+    for (const types::SealedText& entry : node.view.tip()->block().texts) {
+        types::SealedText body = node.text_store().load_body(entry.bind).value();
+        node.text_store().shred_body(body.bind);
+        body.enc.epk[0] ^= 1;
+        must(node.text_store().store_body(body));
+    }
+    EXPECT_EQ(inbox(bob()), "kept ");
+}
+
 TEST(ClearPlan, FollowsFromTheOptions) {
     const std::string bind(64, 'A');
     const std::pair<ClearOrder, Reach> plans[] = {
