@@ -25,6 +25,9 @@ endif()
 
 if(WIN32)
     add_compile_definitions(_WIN32_WINNT=0x0A00 WIN32_LEAN_AND_MEAN NOMINMAX)
+    # Without a futex, the g++ 12 library waits on an atomic in a way that can miss its wake-up, and so can hang for
+    # good in a std::stop_callback whose thread is asked to stop at that moment. Semaphores of the system are sound.
+    add_compile_definitions(_GLIBCXX_USE_POSIX_SEMAPHORE=1)
     # MinGW aligns the stack to 16 bytes only, yet spills wider vectors with aligned moves.
     add_compile_options(-Wa,-muse-unaligned-vector-move -Wa,-mbig-obj -fno-function-sections)
     add_link_options(-static -s -Wl,--stack,8388608 -Wl,--nxcompat,--dynamicbase,--high-entropy-va)
