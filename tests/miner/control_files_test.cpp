@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <barrier>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "miner/mine_lock.h"
@@ -18,6 +19,29 @@ using namespace std::chrono_literals;
 using test::file_text;
 using test::must;
 using test::outcome;
+
+/// Holds threads until all of them have come, as often as asked. Not std::barrier: with g++ 12 on Windows, its wait can
+/// miss the wake-up and last for ever.
+class Meeting {
+public:
+    explicit Meeting(int count) : count_(count) {}
+
+    void arrive_and_wait() {
+        std::unique_lock lock(mutex_);
+        const uint64_t round = round_;
+        if (++arrived_ < count_) return all_came_.wait(lock, [&] { return round_ != round; });
+        arrived_ = 0;
+        ++round_;
+        all_came_.notify_all();
+    }
+
+private:
+    const int count_;
+    std::mutex mutex_;
+    std::condition_variable all_came_;
+    int arrived_ = 0;
+    uint64_t round_ = 0;
+};
 
 class ControlFiles : public testing::Test {
 protected:
@@ -49,7 +73,7 @@ TEST_F(ControlFiles, OfThoseWhoFindALockStaleOneGetsIt) {
     for (int round = 0; round < 10; ++round) {
         write("mine.lock", "0\n");
         std::atomic<int> holders = 0;
-        std::barrier together(MINERS);
+        Meeting together(MINERS);
         std::vector<std::jthread> miners;
         while (miners.size() < MINERS) {
             miners.emplace_back([&] {
