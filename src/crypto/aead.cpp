@@ -1,6 +1,7 @@
 #include "crypto/aead.h"
 
 #include <sodium.h>
+#include <algorithm>
 
 #include "base/panic.h"
 
@@ -34,6 +35,14 @@ Bytes seal(const AeadKey& key, const Nonce& nonce, ByteView associated, ByteView
     Bytes sealed(plaintext.size() + AEAD_TAG_BYTES);
     seal_into(sealed, key, nonce, associated, plaintext);
     return sealed;
+}
+
+/// Poly1305 pads each part of its input to whole blocks of 16 bytes with zeros.
+void authenticate_padded(crypto_onetimeauth_poly1305_state& state, ByteView part) {
+    static constexpr ByteArray<16> ZEROS{};
+    crypto_onetimeauth_poly1305_update(&state, part.data(), part.size());
+    crypto_onetimeauth_poly1305_update(&state, ZEROS.data(),
+                                       (ZEROS.size() - part.size() % ZEROS.size()) % ZEROS.size());
 }
 
 template <class Nonce>
@@ -88,6 +97,40 @@ void aead_seal_into(ByteSpan sealed, const AeadKey& key, const XChaChaNonce& non
     seal_into(sealed, key, nonce, associated, plaintext);
 }
 
+// RFC 8439, section 2.8, from the same two parts that the joined form uses: the key stream's block 0 keys Poly1305,
+// and the plaintext meets the stream from block 1. Only the first block, where head and body meet, is copied.
+void aead_seal_joined(ByteSpan sealed, const AeadKey& key, const ChaChaNonce& nonce, ByteView associated, ByteView head,
+                      ByteView body) {
+    ensure(head.size() <= AEAD_HEAD_MAX_BYTES, "the head of a joined seal fits in one block");
+    const size_t size = head.size() + body.size();
+    ensure(sealed.size() == size + AEAD_TAG_BYTES, "the sealed form is one tag longer than its plaintext");
+
+    Secret<AEAD_HEAD_MAX_BYTES> first_block;
+    const size_t joined = std::min(size, AEAD_HEAD_MAX_BYTES);
+    const ByteView body_start = body.first(joined - head.size());
+    copy_bytes(ByteSpan(first_block).first(head.size()), head);
+    copy_bytes(ByteSpan(first_block).subspan(head.size(), body_start.size()), body_start);
+    crypto_stream_chacha20_ietf_xor_ic(sealed.data(), first_block.data(), joined, nonce.data(), 1, key.data());
+    const ByteView rest = body.subspan(body_start.size());
+    if (!rest.empty()) {
+        crypto_stream_chacha20_ietf_xor_ic(sealed.data() + joined, rest.data(), rest.size(), nonce.data(), 2,
+                                           key.data());
+    }
+
+    Secret<crypto_onetimeauth_poly1305_KEYBYTES> one_time_key;
+    crypto_stream_chacha20_ietf(one_time_key.data(), one_time_key.size(), nonce.data(), key.data());
+    crypto_onetimeauth_poly1305_state state;
+    crypto_onetimeauth_poly1305_init(&state, one_time_key.data());
+    authenticate_padded(state, associated);
+    authenticate_padded(state, ByteView(sealed).first(size));
+    const auto lengths = le_bytes(uint64_t{associated.size()});
+    const auto sizes = le_bytes(uint64_t{size});
+    crypto_onetimeauth_poly1305_update(&state, lengths.data(), lengths.size());
+    crypto_onetimeauth_poly1305_update(&state, sizes.data(), sizes.size());
+    crypto_onetimeauth_poly1305_final(&state, sealed.data() + size);
+    wipe_memory(&state, sizeof state);
+}
+
 std::optional<ByteSpan> aead_open_in_place(const AeadKey& key, const ChaChaNonce& nonce, ByteView associated,
                                            ByteSpan sealed) {
     return open_in_place(key, nonce, associated, sealed);
@@ -96,6 +139,12 @@ std::optional<ByteSpan> aead_open_in_place(const AeadKey& key, const ChaChaNonce
 std::optional<ByteSpan> aead_open_in_place(const AeadKey& key, const XChaChaNonce& nonce, ByteView associated,
                                            ByteSpan sealed) {
     return open_in_place(key, nonce, associated, sealed);
+}
+
+bool aead_open_into(ByteSpan plaintext, const AeadKey& key, const ChaChaNonce& nonce, ByteView associated,
+                    ByteView sealed) {
+    ensure(sealed.size() == plaintext.size() + AEAD_TAG_BYTES, "the sealed form is one tag longer than its plaintext");
+    return decrypt(plaintext.data(), key, nonce, associated, sealed);
 }
 
 void chacha20_xor(const AeadKey& key, const ChaChaNonce& nonce, ByteSpan data) {

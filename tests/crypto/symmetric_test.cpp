@@ -41,6 +41,33 @@ TEST(Aead, TheNonceSelectsTheCipher) {
     check_cipher<XChaChaNonce>("b54d7111b38b5977fbd4e3dfd8f225d478a0a62ff8b14e5780c0ac96ed27");
 }
 
+// The joined form is checked against the library's own sealing of the two parts laid end to end, across the block
+// boundaries where head and body meet and the padding of Poly1305's input.
+TEST(Aead, SealsAHeadAndABodyAsOneAndOpensIntoPlace) {
+    const AeadKey key = counting_secret<32>(0);
+    const ChaChaNonce nonce = counting<12>(64);
+    const Bytes stream = counting_bytes(17'000);
+    const std::array<size_t, 3> shapes[] = {{0, 0, 0},  {0, 1, 0},   {4, 1, 0},      {4, 0, 1},      {4, 1, 62},
+                                            {4, 1, 63}, {4, 1, 64},  {17, 64, 0},    {16, 64, 1},    {4, 63, 2},
+                                            {4, 5, 59}, {4, 1, 129}, {4, 1, 16'384}, {0, 64, 16'384}};
+    for (const auto& [associated_size, head_size, body_size] : shapes) {
+        const ByteView associated = ByteView(stream).first(associated_size);
+        const ByteView head = ByteView(stream).subspan(100, head_size);
+        const ByteView body = ByteView(stream).subspan(100 + head_size, body_size);
+        const Bytes expected = aead_seal(key, nonce, associated, concat(head, body));
+
+        Bytes sealed(expected.size());
+        aead_seal_joined(sealed, key, nonce, associated, head, body);
+        EXPECT_EQ(to_hex(sealed), to_hex(expected)) << associated_size << " " << head_size << " " << body_size;
+
+        Bytes opened(sealed.size() - AEAD_TAG_BYTES);
+        ASSERT_TRUE(aead_open_into(opened, key, nonce, associated, sealed));
+        EXPECT_TRUE(bytes_equal(opened, concat(head, body)));
+        sealed.front() ^= 1;
+        EXPECT_FALSE(aead_open_into(opened, key, nonce, associated, sealed));
+    }
+}
+
 TEST(ChaCha20, StartsAtBlockZero) {
     Bytes stream(16);
     chacha20_xor(counting_secret<32>(0), counting<12>(64), stream);
