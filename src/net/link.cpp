@@ -79,19 +79,30 @@ Result<Record> recv_record(LinkSession& link) {
     return Record{plain->front(), plain->subspan(1)};
 }
 
+size_t record_bytes(size_t data_bytes) {
+    return LENGTH_BYTES + MIN_SEALED_BYTES + data_bytes;
+}
+
+/// What a message takes on the wire: even an empty one is a record.
+size_t stream_bytes(size_t message_bytes) {
+    const size_t records = std::max<size_t>(1, (message_bytes + MAX_RECORD_DATA_BYTES - 1) / MAX_RECORD_DATA_BYTES);
+    return records * record_bytes(0) + message_bytes;
+}
+
+/// Fills `record`, which is `record_bytes()` long, and advances the state.
+void seal_record_into(LinkCipherState& state, uint8_t flag, ByteView data, ByteSpan record) {
+    const auto length_field = be_bytes(static_cast<uint32_t>(record.size() - LENGTH_BYTES));
+    copy_bytes(record, length_field);
+    crypto::aead_seal_joined(record.subspan(LENGTH_BYTES), state.key, nonce_of(state), length_field, ByteView(&flag, 1),
+                             data);
+    ratchet_link_key(state);
+}
+
 }  // namespace
 
 void seal_link_record(LinkCipherState& state, uint8_t flag, ByteView data, Bytes& out) {
-    const size_t length = MIN_SEALED_BYTES + data.size();
-    const auto length_field = be_bytes(static_cast<uint32_t>(length));
-    out.insert(out.end(), length_field.begin(), length_field.end());
-    out.push_back(flag);
-    out.insert(out.end(), data.begin(), data.end());
-    out.resize(out.size() + crypto::AEAD_TAG_BYTES);
-
-    const ByteSpan sealed = ByteSpan(out).last(length);
-    crypto::aead_seal_into(sealed, state.key, nonce_of(state), length_field, sealed.first(1 + data.size()));
-    ratchet_link_key(state);
+    out.resize(out.size() + record_bytes(data.size()));
+    seal_record_into(state, flag, data, ByteSpan(out).last(record_bytes(data.size())));
 }
 
 Result<void> send_link_message(LinkSession& link, ByteView message) {
@@ -99,16 +110,19 @@ Result<void> send_link_message(LinkSession& link, ByteView message) {
     link.socket.set_write_timeout(link.write_limit);
     link.socket.set_deadline(steady_clock::now() + link.write_limit + grace_for(message.size()));
 
-    Bytes burst;
-    burst.reserve(std::min(BURST_BYTES, LENGTH_BYTES + MIN_SEALED_BYTES + message.size()));
+    Bytes& burst = link.sending;
+    burst.resize(std::max(burst.size(), std::min(BURST_BYTES, stream_bytes(message.size()))));
+    size_t filled = 0;
     for (bool is_last = false; !is_last;) {
         const ByteView data = message.first(std::min(message.size(), MAX_RECORD_DATA_BYTES));
         message = message.subspan(data.size());
         is_last = message.empty();
-        seal_link_record(link.send, is_last ? LAST_RECORD : MORE_FOLLOWS, data, burst);
-        if (is_last || burst.size() >= BURST_BYTES) {
-            KOV_TRY(prefixed(link.socket.write_all(burst), "io"));
-            burst.clear();
+        const ByteSpan record = ByteSpan(burst).subspan(filled, record_bytes(data.size()));
+        seal_record_into(link.send, is_last ? LAST_RECORD : MORE_FOLLOWS, data, record);
+        filled += record.size();
+        if (is_last || filled + record_bytes(MAX_RECORD_DATA_BYTES) > burst.size()) {
+            KOV_TRY(prefixed(link.socket.write_all(ByteView(burst).first(filled)), "io"));
+            filled = 0;
         }
     }
     return {};

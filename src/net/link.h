@@ -45,6 +45,8 @@ struct LinkSession {
     ReadAhead read_ahead{};
     /// Where messages of several records are gathered. It is kept, because fresh memory costs more than the cipher.
     platform::PageBuffer gathered{};
+    /// Where records are sealed before they are sent, kept for the same reason.
+    Bytes sending{};
 };
 
 /// A message that is too large is refused before anything is sent, and leaves the link usable.
