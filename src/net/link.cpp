@@ -67,12 +67,24 @@ struct Record {
     ByteView data;
 };
 
-Result<Record> recv_record(LinkSession& link) {
+/// Opens the next record. Where `room` is long enough, it is opened into `room` with its data from the second byte
+/// on, so that gathering copies nothing; the byte at its front is left as it was. Otherwise it is opened in place.
+Result<Record> recv_record(LinkSession& link, ByteSpan room) {
     const auto length_field = to_array<LENGTH_BYTES>(KOV_TRY(take_bytes(link, LENGTH_BYTES)));
     const size_t length = load_be<uint32_t>(length_field);
     if (length < MIN_SEALED_BYTES || length > MAX_SEALED_BYTES) return fail("record size");
 
     const ByteSpan sealed = KOV_TRY(take_bytes(link, length));
+    const size_t plain_size = length - crypto::AEAD_TAG_BYTES;
+    if (room.size() >= plain_size) {
+        const ByteSpan plain = room.first(plain_size);
+        const uint8_t kept = plain.front();
+        if (!crypto::aead_open_into(plain, link.recv.key, nonce_of(link.recv), length_field, sealed)) {
+            return fail("record did not open");
+        }
+        ratchet_link_key(link.recv);
+        return Record{std::exchange(plain.front(), kept), plain.subspan(1)};
+    }
     const auto plain = crypto::aead_open_in_place(link.recv.key, nonce_of(link.recv), length_field, sealed);
     if (!plain) return fail("record did not open");
     ratchet_link_key(link.recv);
@@ -133,7 +145,10 @@ Result<ByteView> recv_link_message(LinkSession& link, size_t keep_bytes) {
     link.socket.set_read_timeout(link.read_limit);
     for (size_t received = 0;;) {
         link.socket.set_deadline(deadline + grace_for(received));
-        const auto [flag, data] = KOV_TRY(recv_record(link));
+        // Past the first record, the flag of the next one may be opened over the last byte gathered.
+        const bool opens_into_room = received > 0 && received <= keep_bytes;
+        const ByteSpan landing = opens_into_room ? gathering_room(link, keep_bytes).subspan(received - 1) : ByteSpan();
+        const auto [flag, data] = KOV_TRY(recv_record(link, landing));
         if (data.size() > MAX_LINK_MESSAGE_BYTES - received) return fail("message too large");
         if (flag != LAST_RECORD && flag != MORE_FOLLOWS) return fail("bad record flag");
         // No sender makes such a record, and a stream of them would never reach the size limit.
@@ -143,7 +158,7 @@ Result<ByteView> recv_link_message(LinkSession& link, size_t keep_bytes) {
         const ByteView kept = data.first(std::min(data.size(), keep_bytes - offset));
         if (flag == LAST_RECORD && received == 0) return kept;
         const ByteSpan room = gathering_room(link, keep_bytes);
-        copy_bytes(room.subspan(offset), kept);
+        if (kept.data() != room.data() + offset) copy_bytes(room.subspan(offset), kept);
         if (flag == LAST_RECORD) return room.first(offset + kept.size());
         received += data.size();
         if (keep_bytes > BURST_BYTES) link.read_ahead.buffer.resize(BURST_BYTES);
