@@ -19,6 +19,9 @@ constexpr uint64_t RECORDS_PER_KEY = 1'024;
 
 /// How much passes in one call to the socket: few calls, and a buffer that stays in the processor's cache.
 constexpr size_t BURST_BYTES = 16 * (LENGTH_BYTES + MAX_SEALED_BYTES);
+/// The sender's buffer holds only sealed records, since it seals straight from the message. Twice the reader's burst
+/// halves the calls to the socket and sends a little faster; larger buffers gained nothing more.
+constexpr size_t SEND_BURST_BYTES = 2 * BURST_BYTES;
 /// What is read ahead until a long message comes: most links only ever carry a few short messages.
 constexpr size_t SHORT_READ_BYTES = 2'048;
 
@@ -123,7 +126,7 @@ Result<void> send_link_message(LinkSession& link, ByteView message) {
     link.socket.set_deadline(steady_clock::now() + link.write_limit + grace_for(message.size()));
 
     Bytes& burst = link.sending;
-    burst.resize(std::max(burst.size(), std::min(BURST_BYTES, stream_bytes(message.size()))));
+    burst.resize(std::max(burst.size(), std::min(SEND_BURST_BYTES, stream_bytes(message.size()))));
     size_t filled = 0;
     for (bool is_last = false; !is_last;) {
         const ByteView data = message.first(std::min(message.size(), MAX_RECORD_DATA_BYTES));
