@@ -5,6 +5,7 @@
 #include "net/listener.h"
 #include "net/peer_server.h"
 #include "node/text_removal.h"
+#include "platform/process.h"
 #include "vault/app_lock.h"
 
 namespace kov::cli {
@@ -33,6 +34,8 @@ Result<void> serve_chain(node::NodeState& node, std::string_view address, net::S
     const std::jthread shredder = KOV_TRY(start_thread([&](const std::stop_token& stop) {
         while (sleep_unless_stopped(stop, SHRED_INTERVAL)) ignore_failure(node::follow_text_removals(node));
     }));
+    // Each of 32 sessions may unpack a message of 8 MiB, one after the other, on a thread of its own.
+    platform::return_freed_memory();
     const auto report = [](const Error& reason) { print_error_line("peer dropped: {}", reason); };
     return net::start_chain_peer_server(address,
                                         {.store = *node.chain_store, .inbox = inbox, .on_peer_dropped = report});

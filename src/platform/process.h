@@ -29,6 +29,11 @@ bool process_is_alive(uint64_t id);
 /// looked up in PATH on Linux; Windows needs the full path.
 IoResult<void> start_program(const Path& program, std::span<const std::string> arguments);
 
+/// Has freed memory go back to the system soon. The allocator keeps a heap for each thread, and by default a heap keeps
+/// what was freed in it for that thread; after a large task on each of many threads, that adds up to hundreds of
+/// megabytes that no one uses.
+void return_freed_memory();
+
 /// Ends the process at once, whatever its other threads are doing.
 [[noreturn]] void exit_process(int status);
 

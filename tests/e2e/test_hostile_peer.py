@@ -19,7 +19,7 @@ MAX_DISK_GROWTH = 1 * MB
 ATTACKS = [
     ("flood", 3, 100, 100 * MB),
     ("trickle", 0, 1, 50 * MB),
-    ("largest-messages", 1, 12, 900 * MB),
+    ("largest-messages", 1, 12, 400 * MB),
     ("invalid-blocks", 48, 2_400, 100 * MB),
     ("heavy-branch", 40, 600, 120 * MB),
     ("respelled-blocks", 64, 600, 120 * MB),

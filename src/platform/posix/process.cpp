@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sodium.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -85,6 +86,13 @@ IoResult<void> start_program(const Path& program, std::span<const std::string> a
     });
     if (collector) collector->detach();
     return {};
+}
+
+void return_freed_memory() {
+    // Fixed thresholds, in place of those that grow with the largest block freed so far: blocks of a megabyte and
+    // more are mapped on their own, and a heap gives back its top once 128 KiB of it is free.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 10);
 }
 
 void exit_process(int status) {

@@ -94,6 +94,10 @@ IoResult<void> start_program(const Path& program, std::span<const std::string> a
     return {};
 }
 
+void return_freed_memory() {
+    // One heap serves every thread here, so no thread keeps what the others could use.
+}
+
 void exit_process(int status) {
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
     std::_Exit(status);
