@@ -20,26 +20,34 @@ constexpr std::string_view CONSTANTS_SIGMAS_CAP_HEX[] = {
     "fe5d52a40655e2ced9d14509d59767f9e3e3f3b916433b5bae", "bd09223cf4fdbdba3b627132d1844f0450593e5c31c37479e3",
 };
 
+/// What the circuit's digest comes to from that cap and the degree. Holding it here spares the first check of a process
+/// the hashing; the test that builds the circuit compares the whole key.
+constexpr std::string_view CIRCUIT_DIGEST_HEX = "ccbdf37de067b34437b77d17ef4b0b41ef703a2ba86b274b37";
+
 consteval std::uint8_t hex_digit(char digit) {
     if (digit >= '0' && digit <= '9') return static_cast<std::uint8_t>(digit - '0');
     if (digit >= 'a' && digit <= 'f') return static_cast<std::uint8_t>(digit - 'a' + 10);
     throw "not a lowercase hex digit";
 }
 
+consteval proof::KeccakDigest decode_digest(std::string_view hex) {
+    if (hex.size() != 2 * proof::KeccakDigest::SIZE) throw "a digest has the wrong length";
+    proof::KeccakDigest digest{};
+    for (std::size_t j = 0; j < proof::KeccakDigest::SIZE; ++j) {
+        digest.bytes[j] = static_cast<std::uint8_t>(hex_digit(hex[2 * j]) << 4 | hex_digit(hex[2 * j + 1]));
+    }
+    return digest;
+}
+
 /// Decoded by the compiler, so that a check spends no time on it.
 consteval auto decode_cap() {
     std::array<proof::KeccakDigest, std::size(CONSTANTS_SIGMAS_CAP_HEX)> cap{};
-    for (std::size_t i = 0; i < cap.size(); ++i) {
-        const std::string_view hex = CONSTANTS_SIGMAS_CAP_HEX[i];
-        if (hex.size() != 2 * proof::KeccakDigest::SIZE) throw "a digest has the wrong length";
-        for (std::size_t j = 0; j < proof::KeccakDigest::SIZE; ++j) {
-            cap[i].bytes[j] = static_cast<std::uint8_t>(hex_digit(hex[2 * j]) << 4 | hex_digit(hex[2 * j + 1]));
-        }
-    }
+    for (std::size_t i = 0; i < cap.size(); ++i) cap[i] = decode_digest(CONSTANTS_SIGMAS_CAP_HEX[i]);
     return cap;
 }
 
 constexpr auto CONSTANTS_SIGMAS_CAP = decode_cap();
+constexpr proof::KeccakDigest CIRCUIT_DIGEST = decode_digest(CIRCUIT_DIGEST_HEX);
 
 SpendVerifierKey make_key() {
     using namespace proof;
@@ -52,7 +60,7 @@ SpendVerifierKey make_key() {
                             Gate(PoseidonGate{})};
     MerkleCap cap(CONSTANTS_SIGMAS_CAP.begin(), CONSTANTS_SIGMAS_CAP.end());
     return {make_common_data(config, std::move(gates), DEGREE_BITS, NUM_PUBLIC_INPUTS),
-            make_verifier_data(std::move(cap), DEGREE_BITS)};
+            {.constants_sigmas_cap = std::move(cap), .circuit_digest = CIRCUIT_DIGEST}};
 }
 
 }  // namespace
