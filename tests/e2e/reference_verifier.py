@@ -16,7 +16,11 @@ ROUND_CONSTANTS = [
     int(word, 16) for word in re.findall(r"0x\w{16}", (ROOT / "src/proof/poseidon/constants.cpp").read_text())[:360]
 ]
 CIRCUIT_CAP = [
-    bytes.fromhex(digest) for digest in re.findall(r'"(\w{50})"', (ROOT / "src/spend/verifier_key.cpp").read_text())
+    bytes.fromhex(digest)
+    for digest in re.findall(
+        r'"(\w{50})"',
+        re.search(r"CAP_HEX\[\] = \{(.*?)\};", (ROOT / "src/spend/verifier_key.cpp").read_text(), re.S).group(1),
+    )
 ]
 
 
