@@ -3,8 +3,6 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include <initializer_list>
-#include <string>
 #include <tuple>
 
 namespace kov::proof {
@@ -17,20 +15,12 @@ struct Description {
     const LookupTable* lut = nullptr;
 };
 
-// The gates of the spend circuit are described while a process checks its first spend, where the formatting library
-// would be code that nothing else has loaded yet; plain concatenation gives the same bytes.
-std::string joined(std::initializer_list<std::string_view> parts) {
-    std::string text;
-    for (const std::string_view part : parts) text += part;
-    return text;
-}
-
 Description with_count(std::string_view name, std::string_view field, std::size_t count, std::string_view tail = "") {
-    return {joined({name, " { ", field, ": ", std::to_string(count), " }", tail}), {count}};
+    return {fmt::format("{} {{ {}: {} }}{}", name, field, count, tail), {count}};
 }
 
 Description with_width(std::string_view name) {
-    return {joined({name, "(", FIELD_MARKER, ")<WIDTH=", std::to_string(SPONGE_WIDTH), ">"})};
+    return {fmt::format("{}({})<WIDTH={}>", name, FIELD_MARKER, SPONGE_WIDTH)};
 }
 
 struct Describe {
