@@ -1,9 +1,11 @@
 #include "proof/field/work_memory.h"
 
-#include <array>
+#include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 
+#include "base/arithmetic.h"
 #include "base/parallel.h"
 #include "base/secret.h"
 
@@ -17,31 +19,49 @@ constexpr std::size_t MIN_PAGED_SIZE = std::size_t{96} << 10;
 
 constexpr std::size_t BYTES_PER_WIPE = std::size_t{512} << 10;
 
-/// A few single huge pages that were wiped, and so are as good as new. A proof asks for some twenty in turn, and while
-/// the system maps and clears one, the other cores have nothing to do.
-class SparePages {
+/// Wiped buffers, which are as good as new. Proofs ask for the same sizes each time: taking them from here saves the
+/// system clearing and mapping some 200 MB per proof, and a core waiting on each big block while the others idle.
+/// It holds no more than a proof uses at its peak.
+class Shelf {
 public:
-    static SparePages& of_process() {
+    static Shelf& of_process() {
         // Never destroyed: tables that live as long as the process give their pages back during its exit.
-        static SparePages* const instance = std::make_unique<SparePages>().release();
+        static Shelf* const instance = std::make_unique<Shelf>().release();
         return *instance;
     }
 
-    platform::PageBuffer take() {
+    /// A wiped buffer with room for `size` bytes, or none.
+    std::optional<platform::PageBuffer> take(std::size_t size) {
         const std::lock_guard lock(mutex_);
-        return count_ == 0 ? platform::PageBuffer(HUGE_PAGE) : std::move(pages_[--count_]);
+        const auto fits = std::ranges::find_if(
+            buffers_, [&](const auto& buffer) { return pages_of(buffer.size()) == pages_of(size); });
+        if (fits == buffers_.end()) return std::nullopt;
+        platform::PageBuffer taken = std::move(*fits);
+        buffers_.erase(fits);
+        held_ -= taken.size();
+        return taken;
     }
 
-    /// Leaves the page with the caller when there are enough.
+    /// Keeps a buffer that its last user wiped, and gives the oldest back to the system when the shelf is full.
     void offer(platform::PageBuffer& wiped) {
+        if (wiped.size() > CAPACITY) return;
         const std::lock_guard lock(mutex_);
-        if (count_ < pages_.size()) pages_[count_++] = std::move(wiped);
+        while (held_ + wiped.size() > CAPACITY) {
+            held_ -= buffers_.front().size();
+            buffers_.erase(buffers_.begin());
+        }
+        held_ += wiped.size();
+        buffers_.push_back(std::move(wiped));
     }
 
 private:
+    static constexpr std::size_t CAPACITY = std::size_t{256} << 20;
+
+    static std::size_t pages_of(std::size_t size) { return div_ceil(size, HUGE_PAGE); }
+
     std::mutex mutex_;
-    std::array<platform::PageBuffer, 8> pages_;
-    std::size_t count_ = 0;
+    std::vector<platform::PageBuffer> buffers_;
+    std::size_t held_ = 0;
 };
 
 }  // namespace
@@ -55,7 +75,12 @@ WorkMemory::WorkMemory(std::size_t size) : size_(size) {
         std::align(ALIGNMENT, size, data_, room);
         return;
     }
-    pages_ = size <= HUGE_PAGE ? SparePages::of_process().take() : platform::PageBuffer(size);
+    if (auto wiped = Shelf::of_process().take(size)) {
+        pages_ = std::move(*wiped);
+        data_ = pages_.data();
+        return;
+    }
+    pages_ = platform::PageBuffer(size);
     data_ = pages_.data();
     // Threads that meet on an untouched page would each have the system clear one for them, all but one in vain.
     parallel_chunks(size, HUGE_PAGE, [&](std::size_t begin, std::size_t) { as<volatile char>()[begin] = 0; });
@@ -65,7 +90,7 @@ WorkMemory::~WorkMemory() {
     if (size_ == 0) return;
     parallel_chunks(size_, BYTES_PER_WIPE,
                     [&](std::size_t begin, std::size_t end) { wipe_memory(as<char>() + begin, end - begin); });
-    if (pages_.size() == HUGE_PAGE) SparePages::of_process().offer(pages_);
+    if (pages_.size() != 0) Shelf::of_process().offer(pages_);
 }
 
 void WorkMemory::swap(WorkMemory& other) noexcept {

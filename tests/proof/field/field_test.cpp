@@ -98,11 +98,18 @@ TEST(Field, RootsOfUnityHaveTheirOrder) {
     EXPECT_EQ(panic_text([] { return log2_of_power_of_two(6); }), "Not a power of two: 6");
 }
 
-// A matrix of this size gets the page that the one before it gave back.
+// Each second matrix gets the memory that the one before it gave back: one huge page, then several.
 TEST(FieldMatrix, LeavesNothingBehindInItsMemory) {
-    static_cast<void>(test::sample_matrix(3, 50000, 0));
-    const FieldMatrix next(2, 100000);
-    for (std::size_t c = 0; c < next.columns(); ++c) EXPECT_TRUE(std::ranges::all_of(next.column(c), &Fp::is_zero));
+    const struct {
+        std::size_t columns, rows, next_columns, next_rows;
+    } cases[] = {{3, 50000, 2, 100000}, {40, 65536, 41, 64000}};
+    for (const auto& sizes : cases) {
+        static_cast<void>(test::sample_matrix(sizes.columns, sizes.rows, 0));
+        const FieldMatrix next(sizes.next_columns, sizes.next_rows);
+        for (std::size_t c = 0; c < next.columns(); ++c) {
+            EXPECT_TRUE(std::ranges::all_of(next.column(c), &Fp::is_zero)) << sizes.columns << " columns, column " << c;
+        }
+    }
 }
 
 TEST(RandomElements, FillsExactlyItsRegionAndNeverRepeats) {
