@@ -42,9 +42,12 @@ PolynomialBatch commit_to_quotient(const CircuitData& circuit, const VanishingPl
 
 OpeningSet open_at(Fp2 zeta, const Oracles& oracles, const CommonCircuitData& common) {
     const Fp2 next_zeta = zeta * goldilocks_root_of_unity(common.degree_bits());
-    const std::vector<Fp2> fixed = evaluate_polynomials_at(oracles.constants_sigmas, zeta);
-    const std::vector<Fp2> local = evaluate_polynomials_at(oracles.accumulators, zeta);
-    const std::vector<Fp2> next = evaluate_polynomials_at(oracles.accumulators, next_zeta);
+    const std::array at_zeta{&oracles.constants_sigmas, &oracles.accumulators, &oracles.wires, &oracles.quotient};
+    std::vector<std::vector<Fp2>> values = evaluate_polynomials_at(at_zeta, zeta);
+    const std::array at_next_zeta{&oracles.accumulators};
+    const std::vector<Fp2> next = std::move(evaluate_polynomials_at(at_next_zeta, next_zeta).front());
+    const std::vector<Fp2>& fixed = values[0];
+    const std::vector<Fp2>& local = values[1];
     const auto slice = [](std::span<const Fp2> values, std::size_t begin, std::size_t end) {
         return std::vector<Fp2>(values.data() + begin, values.data() + end);
     };
@@ -52,11 +55,11 @@ OpeningSet open_at(Fp2 zeta, const Oracles& oracles, const CommonCircuitData& co
     const std::size_t lookups = common.first_lookup_poly(0);
     return {.constants = slice(fixed, 0, common.num_constants),
             .plonk_sigmas = slice(fixed, common.num_constants, fixed.size()),
-            .wires = evaluate_polynomials_at(oracles.wires, zeta),
+            .wires = std::move(values[2]),
             .plonk_zs = slice(local, 0, partials),
             .plonk_zs_next = slice(next, 0, partials),
             .partial_products = slice(local, partials, lookups),
-            .quotient_polys = evaluate_polynomials_at(oracles.quotient, zeta),
+            .quotient_polys = std::move(values[3]),
             .lookup_zs = slice(local, lookups, local.size()),
             .lookup_zs_next = slice(next, lookups, next.size())};
 }

@@ -80,6 +80,16 @@ void transform(const Fp* coeffs, Fp* values, std::size_t n, const Fp* roots, std
     if constexpr (WIDTH > 1) split_within_vectors<WIDTH / 2>(values, n, roots, node);
 }
 
+void split(const Fp* in, Fp* out, std::size_t half, std::size_t count, Fp root) {
+    for (std::size_t i = 0; i < count; i += WIDTH) {
+        PackedField u = PackedField::load(in + i);
+        PackedField v = PackedField::load(in + i + half);
+        butterfly(u, v, root);
+        u.store(out + i);
+        v.store(out + i + half);
+    }
+}
+
 void scale_by_powers(Fp* elements, std::size_t n, Fp start, Fp ratio) {
     Fp first_factors[WIDTH];
     Fp step(1);
@@ -133,6 +143,6 @@ void combine_columns(const Fp* const* columns, const Fp2* weights, std::size_t c
 
 }  // namespace
 
-const FieldKernels FIELD_KERNELS{transform, scale_by_powers, inner_product, combine_columns};
+const FieldKernels FIELD_KERNELS{transform, split, scale_by_powers, inner_product, combine_columns};
 
 }  // namespace kov::proof::KOV_ISA

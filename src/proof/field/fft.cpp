@@ -71,13 +71,40 @@ private:
     const Fp* roots_;
 };
 
+/// From this length on, one transform is shared among the cores, since there may be too few of them for all cores.
+constexpr std::size_t SHARED_TRANSFORM_SIZE = std::size_t{1} << 15;
+/// The shared transform works on blocks this long by itself, and hands out the subtrees below them whole.
+constexpr std::size_t SUBTREE_SIZE = std::size_t{1} << 12;
+
+/// `transform` of the kernels, on all cores.
+void shared_transform(const FieldKernels& kernels, const Fp* coeffs, Fp* values, std::size_t n, const Fp* roots) {
+    const Fp* in = coeffs;
+    std::size_t size = n;
+    std::size_t first_node = 1;
+    for (; size > SUBTREE_SIZE; size /= 2, first_node *= 2, in = values) {
+        const std::size_t half = size / 2;
+        parallel_chunks(n / 2, SUBTREE_SIZE / 2, [&](std::size_t begin, std::size_t end) {
+            const std::size_t block = begin / half;
+            const std::size_t offset = block * size + begin % half;
+            kernels.split(in + offset, values + offset, half, end - begin, roots[first_node + block]);
+        });
+    }
+    parallel_for(n / size, [&](std::size_t block) {
+        kernels.transform(in + block * size, values + block * size, size, roots, first_node + block);
+    });
+}
+
 /// Interpolates on the subgroup and divides coefficient i by shift^i. The inverse transform is the forward one with the
 /// outputs 1 to n - 1 in reverse order, over n.
 void interpolate(std::span<const Fp> values, std::span<Fp> coeffs, Fp inverse_shift) {
     const std::size_t n = values.size();
     const std::size_t n_log = log2_of_power_of_two(n);
     const FieldKernels& kernels = field_kernels(n);
-    kernels.transform(values.data(), coeffs.data(), n, fft_root_table(n_log, Fp(1)), 1);
+    if (n >= SHARED_TRANSFORM_SIZE) {
+        shared_transform(kernels, values.data(), coeffs.data(), n, fft_root_table(n_log, Fp(1)));
+    } else {
+        kernels.transform(values.data(), coeffs.data(), n, fft_root_table(n_log, Fp(1)), 1);
+    }
     bit_reverse_in_place(coeffs);
     std::reverse(coeffs.begin() + 1, coeffs.end());
     kernels.scale_by_powers(coeffs.data(), n, goldilocks_inverse_2exp(n_log), inverse_shift);
@@ -111,11 +138,17 @@ void bit_reverse_in_place(std::span<Fp> elements) {
     }
     // A tile is the elements that share their middle bits: eight whole cache lines.
     const std::size_t middle_bits = bits - 2 * TILE_BITS;
-    for (std::size_t middle = 0; middle < (std::size_t{1} << middle_bits); ++middle) {
-        const std::size_t mirror = reverse_bits(middle, middle_bits);
-        if (middle <= mirror)
-            exchange_tiles(&elements[middle * TILE], &elements[mirror * TILE], elements.size() / TILE);
-    }
+    const auto exchange = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t middle = begin; middle < end; ++middle) {
+            const std::size_t mirror = reverse_bits(middle, middle_bits);
+            if (middle <= mirror)
+                exchange_tiles(&elements[middle * TILE], &elements[mirror * TILE], elements.size() / TILE);
+        }
+    };
+    const std::size_t middles = std::size_t{1} << middle_bits;
+    if (elements.size() < SHARED_TRANSFORM_SIZE) return exchange(0, middles);
+    // Each pair of tiles is exchanged by the smaller of its two middles alone.
+    parallel_chunks(middles, SUBTREE_SIZE / (TILE * TILE), exchange);
 }
 
 void coset_fft_columns(const FieldMatrix& coeffs, FieldMatrix& values, std::size_t shift_squarings) {

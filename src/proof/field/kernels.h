@@ -13,6 +13,10 @@ struct FieldKernels {
     /// least twice the vector width; `values` may be `coeffs`.
     void (*transform)(const Fp* coeffs, Fp* values, std::size_t n, const Fp* roots, std::size_t node);
 
+    /// One split of the transform, on `count` pairs: in[i] + root * in[i + half] goes to out[i], the difference to
+    /// out[i + half]. `out` may be `in`.
+    void (*split)(const Fp* in, Fp* out, std::size_t half, std::size_t count, Fp root);
+
     /// Multiplies element i by start * ratio^i.
     void (*scale_by_powers)(Fp* elements, std::size_t n, Fp start, Fp ratio);
 

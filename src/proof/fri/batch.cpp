@@ -52,14 +52,24 @@ PolynomialBatch commit_polynomial_values(const FieldMatrix& values, const Commit
     return commit_polynomial_coeffs(std::move(coeffs), options, timing);
 }
 
-std::vector<Fp2> evaluate_polynomials_at(const PolynomialBatch& batch, Fp2 point) {
-    const FieldMatrix& polynomials = batch.polynomials;
-    const std::size_t n = polynomials.rows();
+std::vector<std::vector<Fp2>> evaluate_polynomials_at(std::span<const PolynomialBatch* const> batches, Fp2 point) {
+    std::vector<std::vector<Fp2>> values;
+    // One task for each polynomial of all batches, so that small batches do not leave cores waiting.
+    std::vector<std::pair<std::size_t, std::size_t>> tasks;
+    for (std::size_t b = 0; b < batches.size(); ++b) {
+        if (batches[b]->polynomials.rows() != batches.front()->polynomials.rows())
+            panic("Polynomial degrees inconsistent");
+        values.emplace_back(batches[b]->polynomials.columns());
+        for (std::size_t i = 0; i < values.back().size(); ++i) tasks.emplace_back(b, i);
+    }
+    if (batches.empty()) return values;
+    const std::size_t n = batches.front()->polynomials.rows();
     const FieldMatrix powers = powers_of(point, n);
     const FieldKernels& kernels = field_kernels(n);
-    std::vector<Fp2> values(polynomials.columns());
-    parallel_for(values.size(), [&](std::size_t i) {
-        values[i] = kernels.inner_product(polynomials.column_data(i), powers.column_data(0), powers.column_data(1), n);
+    parallel_for(tasks.size(), [&](std::size_t task) {
+        const auto [b, i] = tasks[task];
+        values[b][i] = kernels.inner_product(batches[b]->polynomials.column_data(i), powers.column_data(0),
+                                             powers.column_data(1), n);
     });
     return values;
 }

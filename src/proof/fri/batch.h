@@ -36,7 +36,8 @@ PolynomialBatch commit_polynomial_coeffs(FieldMatrix polynomials, const CommitOp
 /// Commits to polynomials given as columns of their values at g^0, g^1 and so on: the rows of a circuit.
 PolynomialBatch commit_polynomial_values(const FieldMatrix& values, const CommitOptions& options, TimingTree& timing);
 
-/// The value of every polynomial of the batch at `point`, computed on all cores.
-std::vector<Fp2> evaluate_polynomials_at(const PolynomialBatch& batch, Fp2 point);
+/// The value of every polynomial of each batch at `point`, a list for each batch, computed on all cores. The batches
+/// have polynomials of one length.
+std::vector<std::vector<Fp2>> evaluate_polynomials_at(std::span<const PolynomialBatch* const> batches, Fp2 point);
 
 }  // namespace kov::proof

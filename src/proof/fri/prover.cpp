@@ -177,9 +177,11 @@ FriProof prove_fri_openings(std::span<const FriPointBatch> batches, Oracles orac
     proof.final_poly = std::move(phase.final_poly);
     proof.pow_witness = timed(timing, "find proof-of-work witness",
                               [&] { return fri_proof_of_work(challenger, params.config.proof_of_work_bits); });
-    for (const std::size_t index : challenger.get_indices(params.config.num_query_rounds, params.lde_size())) {
-        proof.query_rounds.push_back(open_query(index, oracles, phase.trees, params));
-    }
+    // Each round gathers a row of every table, which is a cache miss for each of some three hundred columns.
+    const auto indices = challenger.get_indices(params.config.num_query_rounds, params.lde_size());
+    proof.query_rounds.resize(indices.size());
+    parallel_for(indices.size(),
+                 [&](std::size_t i) { proof.query_rounds[i] = open_query(indices[i], oracles, phase.trees, params); });
     return proof;
 }
 

@@ -1,5 +1,7 @@
 #include "proof/field/fft.h"
 
+#include <numeric>
+
 #include "support/field_samples.h"
 #include "support/variants.h"
 
@@ -8,6 +10,14 @@ namespace {
 
 using test::evaluate_directly;
 using test::sample_elements;
+
+/// Every size up to 2^13, and two of those that share one transform among the cores.
+std::vector<std::size_t> interpolation_bits() {
+    std::vector<std::size_t> bits(14);
+    std::iota(bits.begin(), bits.end(), 0);
+    bits.insert(bits.end(), {15, 16});
+    return bits;
+}
 
 /// Every position of a short column, and some forty of a long one.
 std::size_t probe_step(std::size_t n) {
@@ -33,7 +43,7 @@ TEST(Fft, ExtensionAgreesWithDirectEvaluation) {
 
 TEST(Fft, InterpolationPassesThroughTheValues) {
     test::for_each_isa([] {
-        for (std::size_t bits = 0; bits <= 13; ++bits) {
+        for (const std::size_t bits : interpolation_bits()) {
             const std::vector<Fp> values = sample_elements(std::size_t{1} << bits, bits);
             std::vector<Fp> coeffs(values.size());
             ifft_values_to_coeffs(values, coeffs);
@@ -52,7 +62,7 @@ TEST(Fft, InterpolationPassesThroughTheValues) {
 
 TEST(Fft, BitReversalMovesEveryElement) {
     EXPECT_EQ(reverse_bits(0b1011000000001, 13), 0b1000000001101U);
-    for (std::size_t bits = 0; bits <= 10; ++bits) {
+    for (const std::size_t bits : interpolation_bits()) {
         const std::vector<Fp> before = sample_elements(std::size_t{1} << bits, 0);
         std::vector<Fp> after = before;
         bit_reverse_in_place(after);

@@ -48,7 +48,7 @@ Opening open_samples(std::size_t degree_bits, std::vector<std::size_t> arity_bit
     for (const FriPointBatch& batch : opening.instance.batches) {
         FriOpenedValues& values = opening.values.emplace_back();
         for (const auto [oracle, polynomial] : batch.polynomials) {
-            values.push_back(evaluate_polynomials_at(*oracles[oracle], batch.point)[polynomial]);
+            values.push_back(evaluate_polynomials_at(std::array{oracles[oracle]}, batch.point).front()[polynomial]);
         }
         prover.observe_ext_elements(values);
     }
