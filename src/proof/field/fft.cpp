@@ -71,7 +71,7 @@ private:
     const Fp* roots_;
 };
 
-/// From this length on, one transform is shared among the cores, since there may be too few of them for all cores.
+/// From this length on, one transform is shared among the cores: there may be fewer such transforms than cores.
 constexpr std::size_t SHARED_TRANSFORM_SIZE = std::size_t{1} << 15;
 /// The shared transform works on blocks this long by itself, and hands out the subtrees below them whole.
 constexpr std::size_t SUBTREE_SIZE = std::size_t{1} << 12;
