@@ -19,6 +19,11 @@ constexpr std::size_t MIN_PAGED_SIZE = std::size_t{96} << 10;
 
 constexpr std::size_t BYTES_PER_WIPE = std::size_t{512} << 10;
 
+/// What a buffer for `size` bytes holds, so that any request of as many huge pages fits it on every system.
+std::size_t whole_huge_pages(std::size_t size) {
+    return div_ceil(size, HUGE_PAGE) * HUGE_PAGE;
+}
+
 /// Wiped buffers, which are as good as new. Proofs ask for the same sizes each time: taking them from here saves the
 /// system clearing and mapping some 200 MB per proof, and a core waiting on each big block while the others idle.
 /// It holds no more than a proof uses at its peak.
@@ -33,8 +38,8 @@ public:
     /// A wiped buffer with room for `size` bytes, or none.
     std::optional<platform::PageBuffer> take(std::size_t size) {
         const std::lock_guard lock(mutex_);
-        const auto fits = std::ranges::find_if(
-            buffers_, [&](const auto& buffer) { return pages_of(buffer.size()) == pages_of(size); });
+        const auto fits =
+            std::ranges::find_if(buffers_, [&](const auto& buffer) { return buffer.size() == whole_huge_pages(size); });
         if (fits == buffers_.end()) return std::nullopt;
         platform::PageBuffer taken = std::move(*fits);
         buffers_.erase(fits);
@@ -57,8 +62,6 @@ public:
 private:
     static constexpr std::size_t CAPACITY = std::size_t{256} << 20;
 
-    static std::size_t pages_of(std::size_t size) { return div_ceil(size, HUGE_PAGE); }
-
     std::mutex mutex_;
     std::vector<platform::PageBuffer> buffers_;
     std::size_t held_ = 0;
@@ -80,7 +83,7 @@ WorkMemory::WorkMemory(std::size_t size) : size_(size) {
         data_ = pages_.data();
         return;
     }
-    pages_ = platform::PageBuffer(size);
+    pages_ = platform::PageBuffer(whole_huge_pages(size));
     data_ = pages_.data();
     // Threads that meet on an untouched page would each have the system clear one for them, all but one in vain.
     parallel_chunks(size, HUGE_PAGE, [&](std::size_t begin, std::size_t) { as<volatile char>()[begin] = 0; });
