@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/arithmetic.h"
 #include "crypto/sha256.h"
 
 namespace kov::net {
@@ -100,7 +101,7 @@ size_t record_bytes(size_t data_bytes) {
 
 /// What a message takes on the wire: even an empty one is a record.
 size_t stream_bytes(size_t message_bytes) {
-    const size_t records = std::max<size_t>(1, (message_bytes + MAX_RECORD_DATA_BYTES - 1) / MAX_RECORD_DATA_BYTES);
+    const size_t records = std::max<size_t>(1, div_ceil(message_bytes, MAX_RECORD_DATA_BYTES));
     return records * record_bytes(0) + message_bytes;
 }
 
