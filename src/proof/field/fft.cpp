@@ -46,31 +46,6 @@ const Fp* fft_root_table(std::size_t n_log, Fp shift) {
     return table.column_data(0);
 }
 
-/// A low-degree extension as independent transforms of the polynomial's own size: the top splits of the tree would
-/// only copy the coefficients, so each subtree below them is started directly.
-class Extension {
-public:
-    Extension(std::size_t coeff_count, std::size_t point_count, std::size_t shift_squarings)
-        : n_(coeff_count),
-          cosets_(point_count >> log2_of_power_of_two(coeff_count)),
-          roots_(fft_root_table(log2_of_power_of_two(point_count) + shift_squarings, COSET_SHIFT)) {
-        if (point_count < coeff_count) {
-            panic(fmt::format("Trying to pad a polynomial of length {} to a length of {}.", coeff_count, point_count));
-        }
-    }
-
-    std::size_t cosets() const { return cosets_; }
-
-    void evaluate(std::size_t coset, const Fp* coeffs, Fp* values) const {
-        field_kernels(n_).transform(coeffs, values + coset * n_, n_, roots_, cosets_ + coset);
-    }
-
-private:
-    std::size_t n_;
-    std::size_t cosets_;
-    const Fp* roots_;
-};
-
 /// From this length on, one transform is shared among the cores: there may be fewer such transforms than cores.
 constexpr std::size_t SHARED_TRANSFORM_SIZE = std::size_t{1} << 15;
 /// The shared transform works on blocks this long by itself, and hands out the subtrees below them whole.
@@ -149,6 +124,19 @@ void bit_reverse_in_place(std::span<Fp> elements) {
     if (elements.size() < SHARED_TRANSFORM_SIZE) return exchange(0, middles);
     // Each pair of tiles is exchanged by the smaller of its two middles alone.
     parallel_chunks(middles, SUBTREE_SIZE / (TILE * TILE), exchange);
+}
+
+Extension::Extension(std::size_t coeff_count, std::size_t point_count, std::size_t shift_squarings)
+    : n_(coeff_count),
+      cosets_(point_count >> log2_of_power_of_two(coeff_count)),
+      roots_(fft_root_table(log2_of_power_of_two(point_count) + shift_squarings, COSET_SHIFT)) {
+    if (point_count < coeff_count) {
+        panic(fmt::format("Trying to pad a polynomial of length {} to a length of {}.", coeff_count, point_count));
+    }
+}
+
+void Extension::evaluate(std::size_t coset, const Fp* coeffs, Fp* values) const {
+    field_kernels(n_).transform(coeffs, values + coset * n_, n_, roots_, cosets_ + coset);
 }
 
 void coset_fft_columns(const FieldMatrix& coeffs, FieldMatrix& values, std::size_t shift_squarings) {

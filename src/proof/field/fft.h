@@ -30,6 +30,25 @@ void bit_reverse_in_place(std::span<Fp> elements);
 /// than points, which makes this a low-degree extension. The spans do not overlap.
 void coset_fft(std::span<const Fp> coeffs, std::span<Fp> values);
 
+/// A low-degree extension as independent transforms of the polynomial's own size, one for each coset of its points:
+/// the top splits of the tree would only copy the coefficients, so each subtree below them is started directly. In
+/// bit-reversed order, coset c of the values is the run of `coeff_count` of them from c * coeff_count on.
+class Extension {
+public:
+    /// The shift is 7^(2^shift_squarings).
+    Extension(std::size_t coeff_count, std::size_t point_count, std::size_t shift_squarings);
+
+    std::size_t cosets() const { return cosets_; }
+
+    /// The values of one coset.
+    void evaluate(std::size_t coset, const Fp* coeffs, Fp* values) const;
+
+private:
+    std::size_t n_;
+    std::size_t cosets_;
+    const Fp* roots_;
+};
+
 /// `coset_fft` of every column of `coeffs` into the same column of `values`, on all cores. The shift is
 /// 7^(2^shift_squarings).
 void coset_fft_columns(const FieldMatrix& coeffs, FieldMatrix& values, std::size_t shift_squarings = 0);

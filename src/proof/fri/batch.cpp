@@ -9,14 +9,6 @@
 namespace kov::proof {
 namespace {
 
-FieldMatrix extend_and_salt(const FieldMatrix& polynomials, const CommitOptions& options) {
-    FieldMatrix lde(polynomials.columns() + salt_size(options.salt != nullptr), polynomials.rows()
-                                                                                    << options.rate_bits);
-    coset_fft_columns(polynomials, lde);
-    if (options.salt != nullptr) options.salt->fill(lde, {polynomials.columns(), lde.columns()}, {0, lde.rows()});
-    return lde;
-}
-
 /// The first `count` powers of `point`, a power of two of them, as a column of c0 and a column of c1.
 FieldMatrix powers_of(Fp2 point, std::size_t count) {
     FieldMatrix powers(2, count);
@@ -37,9 +29,19 @@ FieldMatrix powers_of(Fp2 point, std::size_t count) {
 PolynomialBatch commit_polynomial_coeffs(FieldMatrix polynomials, const CommitOptions& options, TimingTree& timing) {
     if (polynomials.columns() == 0) panic("a batch needs at least one polynomial");
     const std::size_t degree_log = log2_of_power_of_two(polynomials.rows());
-    FieldMatrix lde = timed(timing, "FFT + blinding", [&] { return extend_and_salt(polynomials, options); });
-    KeccakMerkleTree tree =
-        timed(timing, "build Merkle tree", [&] { return KeccakMerkleTree(std::move(lde), options.cap_height); });
+    FieldMatrix lde(polynomials.columns() + salt_size(options.salt != nullptr), polynomials.rows()
+                                                                                    << options.rate_bits);
+    timed(timing, "FFT + blinding", [&] {
+        if (options.salt != nullptr) options.salt->fill(lde, {polynomials.columns(), lde.columns()}, {0, lde.rows()});
+    });
+    // The transforms run within the tree's scope: each coset of the extension is hashed while the next is computed.
+    const Extension extension(polynomials.rows(), lde.rows(), 0);
+    const KeccakMerkleTree::LeafBlocks cosets{
+        polynomials.rows(), polynomials.columns(), [&](FieldMatrix& leaves, std::size_t coset, std::size_t column) {
+            extension.evaluate(coset, polynomials.column_data(column), leaves.column_data(column));
+        }};
+    KeccakMerkleTree tree = timed(timing, "build Merkle tree",
+                                  [&] { return KeccakMerkleTree(std::move(lde), options.cap_height, cosets); });
     return {std::move(polynomials), std::move(tree), degree_log, options.rate_bits, options.salt != nullptr};
 }
 

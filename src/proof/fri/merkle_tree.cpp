@@ -3,7 +3,9 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <thread>
 
 #include "base/panic.h"
 #include "base/parallel.h"
@@ -67,10 +69,21 @@ std::array<bool, MERKLE_LANES> verify_group(std::span<const MerkleOpening> group
 }  // namespace
 
 KeccakMerkleTree::KeccakMerkleTree(FieldMatrix leaves, std::size_t cap_height) : leaves_(std::move(leaves)) {
+    build(cap_height, nullptr);
+}
+
+KeccakMerkleTree::KeccakMerkleTree(FieldMatrix leaves, std::size_t cap_height, const LeafBlocks& blocks)
+    : leaves_(std::move(leaves)) {
+    build(cap_height, &blocks);
+}
+
+void KeccakMerkleTree::build(std::size_t cap_height, const LeafBlocks* blocks) {
     const std::size_t leaf_count = leaves_.rows();
     const std::size_t leaf_bits = log2_of_power_of_two(leaf_count);
     if (cap_height > leaf_bits)
         panic(fmt::format("cap_height={} should be at most log2(leaves.len())={}", cap_height, leaf_bits));
+    const std::size_t block_rows = blocks != nullptr ? blocks->rows : leaf_count;
+    if (block_rows == 0 || leaf_count % block_rows != 0) panic("the leaves' blocks do not tile the tree");
     digests_ = WorkMemory(2 * leaf_count * sizeof(KeccakDigest));
 
     const auto hash_above = [&](std::size_t height, std::size_t first_leaf, std::size_t leaves_covered) {
@@ -79,15 +92,54 @@ KeccakMerkleTree::KeccakMerkleTree(FieldMatrix leaves, std::size_t cap_height) :
                         leaves_covered >> (height + 1));
     };
     const std::size_t cap_level = leaf_bits - cap_height;
-    const std::size_t task_bits = task_bits_for(leaf_bits);
+    const std::size_t task_bits = std::min(task_bits_for(leaf_bits), log2_of_power_of_two(block_rows));
     const std::size_t task_leaves = std::size_t{1} << task_bits;
     const std::size_t task_levels = std::min(cap_level, task_bits - std::min(task_bits, LANE_BITS));
-    parallel_for(leaf_count / task_leaves, [&](std::size_t task) {
-        const std::size_t first = task * task_leaves;
+    const auto hash_task = [&](std::size_t first) {
         digest_leaves(leaves_, first, task_leaves, level(0) + first);
         for (std::size_t height = 0; height < task_levels; ++height) hash_above(height, first, task_leaves);
+    };
+
+    // The loop's indexes run: the fills of block 0, then for each later block its fills followed by the hashes of
+    // the block before it, then the hashes of the last block. Indexes start in rising order, so when a hash starts,
+    // every fill of its block has started, and has mostly ended while the next block's fills ran. The last hash of a
+    // block to end takes the block up to its root, or to the cap.
+    const std::size_t block_count = leaf_count / block_rows;
+    const std::size_t block_levels = std::min(cap_level, log2_of_power_of_two(block_rows));
+    const std::size_t fills = blocks != nullptr ? blocks->tasks : 0;
+    const std::size_t hashes = block_rows / task_leaves;
+    std::vector<std::atomic<std::size_t>> filled(block_count);
+    std::vector<std::atomic<std::size_t>> hashed(block_count);
+    std::atomic<bool> failed = false;
+    parallel_for(block_count * (fills + hashes), [&](std::size_t index) {
+        std::size_t segment = 0;
+        std::size_t offset = index;
+        if (index >= fills) {
+            segment = (index - fills) / (fills + hashes) + 1;
+            offset = (index - fills) % (fills + hashes);
+        }
+        if (segment < block_count && offset < fills) {
+            try {
+                blocks->fill(leaves_, segment, offset);
+            } catch (...) {
+                failed = true;
+                throw;
+            }
+            filled[segment].fetch_add(1, std::memory_order_release);
+            return;
+        }
+        const std::size_t block = segment - 1;
+        while (filled[block].load(std::memory_order_acquire) < fills) {
+            // The loop gives up when a fill fails, and the caller gets that fill's exception.
+            if (failed) return;
+            std::this_thread::yield();
+        }
+        const std::size_t first = block * block_rows;
+        hash_task(first + (segment < block_count ? offset - fills : offset) * task_leaves);
+        if (hashed[block].fetch_add(1, std::memory_order_acq_rel) + 1 < hashes) return;
+        for (std::size_t height = task_levels; height < block_levels; ++height) hash_above(height, first, block_rows);
     });
-    for (std::size_t height = task_levels; height < cap_level; ++height) hash_above(height, 0, leaf_count);
+    for (std::size_t height = block_levels; height < cap_level; ++height) hash_above(height, 0, leaf_count);
     cap_.assign(level(cap_level), level(cap_level) + (leaf_count >> cap_level));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -26,6 +27,18 @@ public:
     /// Hashes on all cores. Panics unless the number of rows is a power of two and at least 2^cap_height.
     KeccakMerkleTree(FieldMatrix leaves, std::size_t cap_height);
 
+    /// Leaves that are computed while the tree is built, in blocks of `rows` rows, a power of two: `fill(leaves, block,
+    /// task)` for each task below `tasks` together fill a block of the tree's matrix. A block is hashed while the next
+    /// is filled, so that its rows are read again while they are still in the shared cache.
+    struct LeafBlocks {
+        std::size_t rows = 0;
+        std::size_t tasks = 0;
+        std::function<void(FieldMatrix& leaves, std::size_t block, std::size_t task)> fill;
+    };
+
+    /// The tree of the leaves that `blocks` write into `leaves`.
+    KeccakMerkleTree(FieldMatrix leaves, std::size_t cap_height, const LeafBlocks& blocks);
+
     KOV_FIELD_INLINE const FieldMatrix& leaves() const { return leaves_; }
     const MerkleCap& cap() const { return cap_; }
 
@@ -34,6 +47,7 @@ public:
 
 private:
     KeccakDigest* level(std::size_t height) const;
+    void build(std::size_t cap_height, const LeafBlocks* blocks);
 
     FieldMatrix leaves_;
     /// Level after level from the leaves' digests up to the cap.

@@ -1,6 +1,7 @@
 #include "proof/fri/merkle_tree.h"
 
 #include "base/hex.h"
+#include "base/panic.h"
 #include "support/field_samples.h"
 #include "support/variants.h"
 
@@ -67,6 +68,36 @@ TEST(KeccakMerkleTree, OnlyTheTrueClaimsOfABatchHold) {
     MerkleCap other_cap = tree.cap();
     other_cap[1].bytes.back() ^= 1;
     EXPECT_FALSE(verify_merkle_proofs_to_cap(claims, other_cap).front());
+}
+
+TEST(KeccakMerkleTree, LeavesFilledInBlocksMakeTheSameTree) {
+    // Blocks smaller than a hashing task, blocks whose roots lie below the cap, and above it.
+    const struct {
+        std::size_t width, leaf_count, cap_height, block_rows, tasks;
+    } shapes[] = {{20, 2048, 2, 256, 3}, {5, 1024, 8, 64, 1}, {18, 2048, 0, 128, 7}, {4, 64, 1, 64, 2}};
+    for (const auto [width, leaf_count, cap_height, block_rows, tasks] : shapes) {
+        const FieldMatrix leaves = test::sample_matrix(width, leaf_count, width);
+        const KeccakMerkleTree::LeafBlocks blocks{
+            block_rows, tasks, [&](FieldMatrix& target, std::size_t block, std::size_t task) {
+                for (std::size_t column = task; column < width; column += tasks) {
+                    for (std::size_t row = block * block_rows; row < (block + 1) * block_rows; ++row)
+                        target.at(column, row) = leaves.at(column, row);
+                }
+            }};
+        const KeccakMerkleTree tree(FieldMatrix(width, leaf_count), cap_height, blocks);
+        ASSERT_EQ(tree.cap(), plain_cap(leaves, cap_height)) << width << " by " << leaf_count;
+        const std::vector<Fp> last = leaves.row(leaf_count - 1);
+        const MerkleProof proof = tree.prove(leaf_count - 1);
+        const MerkleOpening opening{last, leaf_count - 1, proof.siblings};
+        EXPECT_EQ(verify_merkle_proofs_to_cap({&opening, 1}, tree.cap()), std::vector{true});
+    }
+}
+
+TEST(KeccakMerkleTree, AFailedFillReachesTheCaller) {
+    const KeccakMerkleTree::LeafBlocks blocks{64, 4, [](FieldMatrix&, std::size_t block, std::size_t task) {
+                                                  if (block == 5 && task == 2) panic("no leaves");
+                                              }};
+    EXPECT_EQ(test::panic_text([&] { return KeccakMerkleTree(FieldMatrix(4, 1024), 0, blocks); }), "no leaves");
 }
 
 TEST(KeccakMerkleTree, RefusesACapAboveItsLeaves) {
