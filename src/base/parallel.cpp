@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
@@ -17,6 +18,26 @@ namespace {
 
 constexpr size_t UNLIMITED = std::numeric_limits<size_t>::max();
 thread_local size_t thread_limit = UNLIMITED;
+
+/// A thread that has slept takes tens of microseconds or more to wake on some systems, virtual machines most, and a
+/// proof runs a hundred loops one after another. So a thread first waits this long awake, for the next loop or for
+/// its helpers, before it sleeps.
+constexpr auto STAY_AWAKE = std::chrono::milliseconds(1);
+
+/// Waits awake until `done` holds or STAY_AWAKE has passed.
+template <typename Done>
+void wait_awake(const Done& done) {
+    const auto end = std::chrono::steady_clock::now() + STAY_AWAKE;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        for (int i = 0; i < 64; ++i) {
+#if defined(__x86_64__)
+            __builtin_ia32_pause();
+#else
+            std::this_thread::yield();
+#endif
+        }
+    }
+}
 
 size_t processor_count() {
     static const size_t count = std::max(1u, std::thread::hardware_concurrency());
@@ -42,9 +63,9 @@ public:
         if (failure_) std::rethrow_exception(failure_);
     }
 
-    // Guarded by the pool's mutex.
+    // Changed under the pool's mutex. Once the loop is closed, `helpers` only falls, and its caller reads it without.
     size_t open_seats = 0;
-    size_t helpers = 0;
+    std::atomic<size_t> helpers = 0;
 
 private:
     void stop_at(size_t index) {
@@ -76,6 +97,7 @@ public:
         std::unique_lock lock(mutex_);
         loop.open_seats = seats;
         open_loops_.push_back(&loop);
+        open_count_ = open_loops_.size();
         lock.unlock();
         loop_opened_.notify_all();
 
@@ -83,6 +105,12 @@ public:
 
         lock.lock();
         std::erase(open_loops_, &loop);
+        open_count_ = open_loops_.size();
+        if (loop.helpers != 0) {
+            lock.unlock();
+            wait_awake([&] { return loop.helpers == 0; });
+            lock.lock();
+        }
         helper_left_.wait(lock, [&] { return loop.helpers == 0; });
     }
 
@@ -90,16 +118,23 @@ private:
     [[noreturn]] void serve() {
         std::unique_lock lock(mutex_);
         for (;;) {
+            if (open_loops_.empty()) {
+                lock.unlock();
+                wait_awake([&] { return open_count_.load(std::memory_order_relaxed) != 0; });
+                lock.lock();
+            }
             loop_opened_.wait(lock, [&] { return !open_loops_.empty(); });
             Loop& loop = *open_loops_.front();
             ++loop.helpers;
             if (--loop.open_seats == 0) std::erase(open_loops_, &loop);
+            open_count_ = open_loops_.size();
             lock.unlock();
 
             loop.work();
 
             lock.lock();
             std::erase(open_loops_, &loop);
+            open_count_ = open_loops_.size();
             if (--loop.helpers == 0) helper_left_.notify_all();
         }
     }
@@ -108,6 +143,8 @@ private:
     std::condition_variable loop_opened_;
     std::condition_variable helper_left_;
     std::vector<Loop*> open_loops_;
+    /// How many loops have open seats. Changed under the mutex; threads waiting awake read it without.
+    std::atomic<size_t> open_count_ = 0;
 };
 
 Pool& pool() {
