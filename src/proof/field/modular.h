@@ -19,7 +19,7 @@ inline constexpr std::uint64_t FIELD_EPSILON = 0xffffffff;
 ///
 /// `Ops` gives the type `Word` and the steps that differ between the two: `splat(constant)`, `mul_wide(a, b, high)`,
 /// `mul_low_halves(a, b)`, `count_if_less(count, a, b)`, and `sub_wrapping_at_p(a, b)`, which is a - b, plus p if a <
-/// b.
+/// b. It may give `add_as_difference(a, b)`, a faster sub_wrapping_at_p(a, p - b).
 template <class Ops>
 struct Modular {
     using Word = typename Ops::Word;
@@ -28,7 +28,13 @@ struct Modular {
     KOV_FIELD_INLINE static constexpr Word sub(Word a, Word b) { return Ops::sub_wrapping_at_p(a, b); }
 
     /// Needs a + b < 2p and b <= p. As a - (p - b), one comparison covers both a carry and a sum of p or more.
-    KOV_FIELD_INLINE static constexpr Word add(Word a, Word b) { return sub(a, FIELD_ORDER - b); }
+    KOV_FIELD_INLINE static constexpr Word add(Word a, Word b) {
+        if constexpr (requires { Ops::add_as_difference(a, b); }) {
+            return Ops::add_as_difference(a, b);
+        } else {
+            return sub(a, FIELD_ORDER - b);
+        }
+    }
 
     /// low + 2^64 * (the lower half of `middle`).
     KOV_FIELD_INLINE static constexpr Word reduce96(Word low, Word middle) {

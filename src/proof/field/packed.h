@@ -48,7 +48,17 @@ struct VectorOps {
     KOV_FIELD_INLINE static Word sub_wrapping_at_p(Word a, Word b) {
         return a - b + (ones_if_less(a, b) & FIELD_ORDER);
     }
-    KOV_FIELD_INLINE static Word ones_if_less(Word a, Word b) { return reinterpret_cast<Word>(a < b); }
+    /// AVX2 compares only signed words, so an unsigned comparison moves both sides by 2^63 first.
+    static constexpr std::uint64_t SIGN = std::uint64_t{1} << 63;
+    KOV_FIELD_INLINE static Word ones_if_less_moved(Word moved_a, Word moved_b) {
+        using Signed = std::int64_t __attribute__((vector_size(32)));
+        return reinterpret_cast<Word>(reinterpret_cast<Signed>(moved_a) < reinterpret_cast<Signed>(moved_b));
+    }
+    KOV_FIELD_INLINE static Word ones_if_less(Word a, Word b) { return ones_if_less_moved(a ^ SIGN, b ^ SIGN); }
+    /// Moved by 2^63, p - b is one subtraction from a constant, which the compiler does not see by itself.
+    KOV_FIELD_INLINE static Word add_as_difference(Word a, Word b) {
+        return a - (FIELD_ORDER - b) + (ones_if_less_moved(a ^ SIGN, (FIELD_ORDER ^ SIGN) - b) & FIELD_ORDER);
+    }
     KOV_FIELD_INLINE static Word mul_low_halves(Word a, Word b) { return word(_mm256_mul_epu32(raw(a), raw(b))); }
     KOV_FIELD_INLINE static Word merge_low_halves(Word low, Word high) {
         return word(_mm256_blend_epi32(raw(low), raw(high << 32), 0xaa));
