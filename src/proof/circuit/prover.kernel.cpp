@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <new>
 
 #include "proof/circuit/prover_kernels.h"
@@ -18,6 +19,13 @@ public:
         PackedField* const vectors = new (free_) PackedField[count];
         free_ += count;
         return {vectors, count};
+    }
+
+    /// Room for `count` elements, a multiple of MAX_LANES.
+    Fp* take_elements(std::size_t count) {
+        Fp* const elements = new (free_) Fp[count];
+        free_ += count / MAX_LANES;
+        return elements;
     }
 
 private:
@@ -86,7 +94,40 @@ void load_next_row(const QuotientJob& job, std::size_t point, std::span<PackedFi
     for (std::size_t column = common.first_lookup_poly(0); column < values.size(); ++column) gather(column);
 }
 
+/// A few points of many columns, one run after another. Read from the extensions themselves, each row touches a page
+/// for each column, more pages than a processor's first-level translation cache holds; read from here, a few.
+class Panel {
+public:
+    static constexpr std::size_t POINTS = QuotientJob::PANEL_POINTS;
+
+    /// Room for POINTS points of each column.
+    explicit Panel(Fp* room) : cells_(room) {}
+
+    /// Appends `count` points from `point` on of the first `columns` columns of `matrix`.
+    void copy(const FieldMatrix& matrix, std::size_t columns, std::size_t point, std::size_t count) {
+        for (std::size_t column = 0; column < columns; ++column, ++filled_) {
+            std::copy_n(matrix.column_data(column) + point, count, cells_ + filled_ * POINTS);
+        }
+    }
+
+    /// Fills `values` from as many columns, starting with `first_column`, at `offset` points into the panel.
+    void load_row(std::size_t first_column, std::size_t offset, std::span<PackedField> values) const {
+        const Fp* cell = cells_ + first_column * POINTS + offset;
+        for (PackedField& value : values) {
+            value = PackedField::load(cell);
+            cell += POINTS;
+        }
+    }
+
+    void clear() { filled_ = 0; }
+
+private:
+    Fp* cells_;
+    std::size_t filled_ = 0;
+};
+
 void quotient_values(const QuotientJob& job, std::size_t begin, std::size_t end, VectorSlot* slots) {
+    static_assert(Panel::POINTS % MAX_LANES == 0);
     const CommonCircuitData& common = job.plan.common;
     Scratch scratch(slots);
     const auto constants_sigmas = scratch.take(job.constants_sigmas.columns());
@@ -94,14 +135,25 @@ void quotient_values(const QuotientJob& job, std::size_t begin, std::size_t end,
     const auto accumulators = scratch.take(common.num_accumulator_polys());
     const auto next_accumulators = scratch.take(common.num_accumulator_polys());
     VanishingEvaluator<PackedField> evaluator(job.plan, scratch.take(job.plan.scratch_size()), job.folded_poseidon);
+    Panel panel(scratch.take_elements(job.panel_columns() * Panel::POINTS));
+    const std::size_t first_wire = constants_sigmas.size();
+    const std::size_t first_accumulator = first_wire + wires.size();
 
     for (std::size_t point = begin; point < end; point += WIDTH) {
+        const std::size_t offset = (point - begin) % Panel::POINTS;
+        if (offset == 0) {
+            const std::size_t count = std::min(Panel::POINTS, end - point);
+            panel.clear();
+            panel.copy(job.constants_sigmas, constants_sigmas.size(), point, count);
+            panel.copy(job.wires, wires.size(), point, count);
+            panel.copy(job.accumulators, accumulators.size(), point, count);
+        }
         const auto of_domain = [&](QuotientDomain::Column column) {
             return PackedField::load(job.domain.values.column_data(column) + point);
         };
-        load_row(job.constants_sigmas, 0, point, constants_sigmas);
-        load_row(job.wires, 0, point, wires);
-        load_row(job.accumulators, 0, point, accumulators);
+        panel.load_row(0, offset, constants_sigmas);
+        panel.load_row(first_wire, offset, wires);
+        panel.load_row(first_accumulator, offset, accumulators);
         load_next_row(job, point, next_accumulators);
 
         const auto values = evaluator.evaluate({.x = of_domain(QuotientDomain::POINT),

@@ -34,8 +34,16 @@ struct QuotientJob {
     /// A column for each alpha.
     FieldMatrix& quotients;
 
+    /// Points whose rows a kernel copies out of the extensions at a time, for the columns that it reads.
+    static constexpr std::size_t PANEL_POINTS = 32;
+
+    std::size_t panel_columns() const {
+        return constants_sigmas.columns() + plan.common.config.num_wires + plan.common.num_accumulator_polys();
+    }
+
     std::size_t scratch_slots() const {
-        return constants_sigmas.columns() + wires.columns() + 2 * accumulators.columns() + plan.scratch_size();
+        return constants_sigmas.columns() + wires.columns() + 2 * accumulators.columns() + plan.scratch_size() +
+               panel_columns() * PANEL_POINTS / MAX_LANES;
     }
 };
 
