@@ -30,7 +30,7 @@ void permutation_partial_products(const CircuitData& circuit, const FieldMatrix&
         SecretVector<VectorSlot> scratch(job.scratch_slots());
         KOV_FOR_ACTIVE_ISA(PROVER_KERNELS).row_ratios(job, begin, end, scratch.data());
     });
-    for (std::size_t i = 0; i < challenges.size(); ++i) accumulate_rows(accumulators.column(i));
+    parallel_for(challenges.size(), [&](std::size_t i) { accumulate_rows(accumulators.column(i)); });
 
     parallel_for(challenges.size() * common.num_partial_products, [&](std::size_t index) {
         const Fp* z = accumulators.column_data(index / common.num_partial_products);

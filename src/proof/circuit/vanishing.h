@@ -60,13 +60,22 @@ KOV_FIELD_INLINE Fraction<F> permutation_chunk(const PermutationChallenge& chall
                                                std::span<const F> sigmas) {
     const F beta = challenge.beta;
     const F gamma = challenge.gamma;
+    const std::size_t first = chunk * chunk_size;
+    // The labels of neighbouring wires differ by the factor COSET_SHIFT, whose powers `coset_shifts` makes them, and a
+    // vector multiplies by so small a factor faster.
+    constexpr auto SHIFT = static_cast<std::uint32_t>(COSET_SHIFT.value());
+    F label = x * challenge.beta_shifts[first];
     const auto factor = [&](std::size_t j) __attribute__((always_inline)) {
         const F shifted = wires[j] + gamma;
-        return Fraction<F>{shifted + x * challenge.beta_shifts[j], shifted + sigmas[j] * beta};
+        return Fraction<F>{shifted + label, shifted + sigmas[j] * beta};
     };
-    const std::size_t first = chunk * chunk_size;
     Fraction<F> product = factor(first);
     for (std::size_t j = first + 1; j < first + chunk_size && j < sigmas.size(); ++j) {
+        if constexpr (requires { label.times_small(SHIFT); }) {
+            label = label.times_small(SHIFT);
+        } else {
+            label = x * challenge.beta_shifts[j];
+        }
         const Fraction<F> next = factor(j);
         product = {product.numerator * next.numerator, product.denominator * next.denominator};
     }

@@ -82,7 +82,12 @@ void interpolate(std::span<const Fp> values, std::span<Fp> coeffs, Fp inverse_sh
     }
     bit_reverse_in_place(coeffs);
     std::reverse(coeffs.begin() + 1, coeffs.end());
-    kernels.scale_by_powers(coeffs.data(), n, goldilocks_inverse_2exp(n_log), inverse_shift);
+    const Fp scale = goldilocks_inverse_2exp(n_log);
+    if (n < SHARED_TRANSFORM_SIZE) return kernels.scale_by_powers(coeffs.data(), n, scale, inverse_shift);
+    parallel_chunks(n, SUBTREE_SIZE, [&](std::size_t begin, std::size_t end) {
+        kernels.scale_by_powers(coeffs.data() + begin, end - begin, scale * exp_u64(inverse_shift, begin),
+                                inverse_shift);
+    });
 }
 
 constexpr std::size_t TILE_BITS = 3;
