@@ -117,12 +117,15 @@ public:
 private:
     [[noreturn]] void serve() {
         std::unique_lock lock(mutex_);
+        // Only a thread that has just helped waits awake: one that has not is not needed in a hurry.
+        bool helped = false;
         for (;;) {
-            if (open_loops_.empty()) {
+            if (helped && open_loops_.empty()) {
                 lock.unlock();
                 wait_awake([&] { return open_count_.load(std::memory_order_relaxed) != 0; });
                 lock.lock();
             }
+            helped = false;
             loop_opened_.wait(lock, [&] { return !open_loops_.empty(); });
             Loop& loop = *open_loops_.front();
             ++loop.helpers;
@@ -131,6 +134,7 @@ private:
             lock.unlock();
 
             loop.work();
+            helped = true;
 
             lock.lock();
             std::erase(open_loops_, &loop);
