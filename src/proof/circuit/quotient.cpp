@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "base/arithmetic.h"
 #include "base/parallel.h"
 #include "proof/circuit/prover_kernels.h"
 #include "proof/field/fft.h"
@@ -9,8 +10,11 @@
 namespace kov::proof {
 namespace {
 
-/// Points for one task: enough to hide its start, and few enough to keep all cores busy to the end.
+/// Points for one task: enough to hide its start. The last points go in smaller tasks, so that the cores run out of
+/// work at nearly the same time.
 constexpr std::size_t QUOTIENT_BATCH_SIZE = 512;
+constexpr std::size_t QUOTIENT_TAIL_SIZE = 4096;
+constexpr std::size_t QUOTIENT_TAIL_BATCH_SIZE = 128;
 
 /// Fills the columns after `POINT` for one run of n points, a coset of the rows, on which Z_H is constant.
 void fill_coset(FieldMatrix& values, std::size_t first, std::size_t degree_bits) {
@@ -58,9 +62,15 @@ FieldMatrix compute_quotient_polynomials(const VanishingPlan& plan, const Quotie
     FieldMatrix quotients(plan.alpha_powers.size(), domain.values.rows());
     const std::vector<FoldedPoseidon> folded = fold_poseidon_gate(plan);
     const QuotientJob job{plan, folded, domain, constants_sigmas.lde(), wires.lde(), accumulators.lde(), quotients};
-    parallel_chunks(quotients.rows(), QUOTIENT_BATCH_SIZE, [&](std::size_t begin, std::size_t end) {
+    const std::size_t rows = quotients.rows();
+    const std::size_t head_tasks = (rows - std::min(rows, QUOTIENT_TAIL_SIZE)) / QUOTIENT_BATCH_SIZE;
+    const std::size_t tail_begin = head_tasks * QUOTIENT_BATCH_SIZE;
+    parallel_for(head_tasks + div_ceil(rows - tail_begin, QUOTIENT_TAIL_BATCH_SIZE), [&](std::size_t task) {
+        const std::size_t begin = task < head_tasks ? task * QUOTIENT_BATCH_SIZE
+                                                    : tail_begin + (task - head_tasks) * QUOTIENT_TAIL_BATCH_SIZE;
+        const std::size_t size = task < head_tasks ? QUOTIENT_BATCH_SIZE : QUOTIENT_TAIL_BATCH_SIZE;
         SecretVector<VectorSlot> scratch(job.scratch_slots());
-        KOV_FOR_ACTIVE_ISA(PROVER_KERNELS).quotient_values(job, begin, end, scratch.data());
+        KOV_FOR_ACTIVE_ISA(PROVER_KERNELS).quotient_values(job, begin, std::min(rows, begin + size), scratch.data());
     });
     parallel_for(quotients.columns(), [&](std::size_t i) { coset_ifft_in_place(quotients.column(i)); });
     return quotients;
