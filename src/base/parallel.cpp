@@ -20,7 +20,7 @@ constexpr size_t UNLIMITED = std::numeric_limits<size_t>::max();
 thread_local size_t thread_limit = UNLIMITED;
 
 /// A thread that has slept takes tens of microseconds or more to wake on some systems, virtual machines most, and a
-/// proof runs a hundred loops one after another. So a thread first waits this long awake, for the next loop or for
+/// proof runs some fifty loops one after another. So a thread first waits this long awake, for the next loop or for
 /// its helpers, before it sleeps.
 constexpr auto STAY_AWAKE = std::chrono::milliseconds(1);
 
