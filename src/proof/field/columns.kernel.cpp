@@ -17,18 +17,22 @@ KOV_FIELD_INLINE void butterfly(PackedField& u, PackedField& v, PackedField root
     u += product;
 }
 
+/// One split of the transform, on `count` pairs: in[i] + root * in[i + half] goes to out[i], the difference to
+/// out[i + half].
+void split(const Fp* in, Fp* out, std::size_t half, std::size_t count, Fp root) {
+    const PackedField packed_root = root;
+    for (std::size_t i = 0; i < count; i += WIDTH) {
+        PackedField u = PackedField::load(in + i);
+        PackedField v = PackedField::load(in + i + half);
+        butterfly(u, v, packed_root);
+        u.store(out + i);
+        v.store(out + i + half);
+    }
+}
+
 /// One layer on blocks of 2 * half elements, half being at least a vector. Block k uses roots[k].
 void split_blocks(const Fp* in, Fp* out, std::size_t n, std::size_t half, const Fp* roots) {
-    for (std::size_t block = 0; block < n; block += 2 * half) {
-        const PackedField root = *roots++;
-        for (std::size_t i = block; i < block + half; i += WIDTH) {
-            PackedField u = PackedField::load(in + i);
-            PackedField v = PackedField::load(in + i + half);
-            butterfly(u, v, root);
-            u.store(out + i);
-            v.store(out + i + half);
-        }
-    }
+    for (std::size_t block = 0; block < n; block += 2 * half) split(in + block, out + block, half, half, *roots++);
 }
 
 /// Lane i of the result is lane source(i) of a followed by b.
@@ -78,16 +82,6 @@ void transform(const Fp* coeffs, Fp* values, std::size_t n, const Fp* roots, std
         split_blocks(values, values, n, half, roots + first);
     }
     if constexpr (WIDTH > 1) split_within_vectors<WIDTH / 2>(values, n, roots, node);
-}
-
-void split(const Fp* in, Fp* out, std::size_t half, std::size_t count, Fp root) {
-    for (std::size_t i = 0; i < count; i += WIDTH) {
-        PackedField u = PackedField::load(in + i);
-        PackedField v = PackedField::load(in + i + half);
-        butterfly(u, v, root);
-        u.store(out + i);
-        v.store(out + i + half);
-    }
 }
 
 void scale_by_powers(Fp* elements, std::size_t n, Fp start, Fp ratio) {
