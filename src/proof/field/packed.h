@@ -141,15 +141,15 @@ public:
         return from_canonical(Math::mul(a.value_, b.value_));
     }
     KOV_FIELD_INLINE PackedField operator-() const { return PackedField() - *this; }
+    KOV_FIELD_INLINE PackedField& operator+=(PackedField other) { return *this = *this + other; }
+    KOV_FIELD_INLINE PackedField& operator-=(PackedField other) { return *this = *this - other; }
+    KOV_FIELD_INLINE PackedField& operator*=(PackedField other) { return *this = *this * other; }
 
     /// The product with a factor below 2^31, in half the steps of a product.
     KOV_FIELD_INLINE PackedField times_small(std::uint32_t factor) const {
         const Word spread = VectorOps::splat(factor);
         return from_halves(VectorOps::mul_low_halves(value_, spread), VectorOps::mul_low_halves(value_ >> 32, spread));
     }
-    KOV_FIELD_INLINE PackedField& operator+=(PackedField other) { return *this = *this + other; }
-    KOV_FIELD_INLINE PackedField& operator-=(PackedField other) { return *this = *this - other; }
-    KOV_FIELD_INLINE PackedField& operator*=(PackedField other) { return *this = *this * other; }
 
 private:
     Word value_{};
