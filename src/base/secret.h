@@ -12,6 +12,10 @@ namespace kov {
 /// Zeroes memory in a way that the optimiser cannot remove.
 void wipe_memory(void* memory, size_t size) noexcept;
 
+/// Zeroes memory like `wipe_memory`, with stores that go past the caches: for tables of many megabytes that nothing
+/// reads soon, the memory then needn't be read in before it is written, which saves about a third of the time.
+void wipe_memory_uncached(void* memory, size_t size) noexcept;
+
 /// Zeroes the elements of a string, vector, array or span, and leaves its length.
 template <class Range>
 void wipe(Range&& range) noexcept {

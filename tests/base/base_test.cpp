@@ -4,6 +4,7 @@
 #include "base/hex.h"
 #include "base/parallel.h"
 #include "base/result.h"
+#include "base/secret.h"
 #include "base/text.h"
 #include "base/thread.h"
 #include "base/utf8.h"
@@ -88,6 +89,19 @@ TEST(Parallel, TheCallerGetsTheLowestPanic) {
         });
     };
     EXPECT_THAT(loop, testing::ThrowsMessage<Panic>(testing::StrEq("7")));
+}
+
+TEST(Wipe, ZeroesExactlyItsBytesAtAnyAlignmentAndLength) {
+    for (const size_t size : {0, 1, 15, 63, 64, 65, 191, 1000}) {
+        for (size_t offset = 0; offset < 64; ++offset) {
+            std::vector<uint8_t> buffer(1200, 0xa5);
+            wipe_memory_uncached(buffer.data() + 64 + offset, size);
+            for (size_t i = 0; i < buffer.size(); ++i) {
+                const bool inside = i >= 64 + offset && i < 64 + offset + size;
+                ASSERT_EQ(buffer[i], inside ? 0 : 0xa5) << "size " << size << ", offset " << offset << ", byte " << i;
+            }
+        }
+    }
 }
 
 TEST(Thread, APanicIsReportedAndEndsOnlyItsThread) {

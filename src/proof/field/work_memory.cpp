@@ -92,7 +92,7 @@ WorkMemory::WorkMemory(std::size_t size) : size_(size) {
 WorkMemory::~WorkMemory() {
     if (size_ == 0) return;
     parallel_chunks(size_, BYTES_PER_WIPE,
-                    [&](std::size_t begin, std::size_t end) { wipe_memory(as<char>() + begin, end - begin); });
+                    [&](std::size_t begin, std::size_t end) { wipe_memory_uncached(as<char>() + begin, end - begin); });
     if (pages_.size() != 0) Shelf::of_process().offer(pages_);
 }
 
