@@ -81,14 +81,13 @@ FieldMatrix split_quotient_polynomials(const FieldMatrix& quotients, const Commo
     const std::size_t factor = common.quotient_degree_factor;
     FieldMatrix chunks(quotients.columns() * factor, n);
     for (std::size_t i = 0; i < quotients.columns(); ++i) {
-        const std::span<const Fp> coeffs = quotients.column(i);
-        ensure(std::ranges::all_of(coeffs.subspan(factor * n), &Fp::is_zero),
+        ensure(std::ranges::all_of(quotients.column(i).subspan(factor * n), &Fp::is_zero),
                "Quotient has failed, the vanishing polynomial is not divisible by Z_H: "
                "Condition failed: `self.coeffs[len..].iter().all(F::is_zero)`");
-        for (std::size_t k = 0; k < factor; ++k) {
-            std::ranges::copy(coeffs.subspan(k * n, n), chunks.column_data(i * factor + k));
-        }
     }
+    parallel_for(chunks.columns(), [&](std::size_t chunk) {
+        std::ranges::copy(quotients.column(chunk / factor).subspan(chunk % factor * n, n), chunks.column_data(chunk));
+    });
     return chunks;
 }
 
