@@ -1,7 +1,6 @@
 #include "spend/prove.h"
 
 #include "proof/circuit/prover.h"
-#include "proof/circuit/witness_generation.h"
 #include "spend/verifier_key.h"
 #include "spend/witness.h"
 
@@ -12,8 +11,7 @@ Result<SpendProof> write_spend_proof(const proof::CircuitData& circuit, const pr
                                      platform::RandomSource& source) {
     proof::RandomElements random = KOV_TRY(proof::RandomElements::draw_key(source));
     proof::TimingTree timing;
-    proof::PartitionWitness witness = run_witness_generators(inputs, circuit, random, timing);
-    const proof::ProofWithPublicInputs proof = KOV_TRY(prove_circuit(circuit, std::move(witness), random, timing));
+    const proof::ProofWithPublicInputs proof = KOV_TRY(prove_circuit(circuit, inputs, random, timing));
 
     SpendProof bytes = to_bytes(bytes_of(SPEND_PROOF_MAGIC));
     write_proof(bytes, proof, circuit.common);

@@ -1,7 +1,11 @@
 #include "proof/circuit/prover.h"
 
+#include <optional>
+
+#include "base/parallel.h"
 #include "proof/circuit/lookup_argument.h"
 #include "proof/circuit/partial_products.h"
+#include "proof/circuit/witness_generation.h"
 #include "proof/fri/prover.h"
 
 namespace kov::proof {
@@ -86,7 +90,8 @@ Result<CircuitProof> prove_openings(const Oracles& oracles, const CommonCircuitD
 
 FieldMatrix complete_trace(const CircuitData& circuit, PartitionWitness& witness, RandomElements& random) {
     set_lookup_wires(circuit, witness);
-    FieldMatrix trace = witness.full_witness(circuit.common.degree());
+    FieldMatrix trace(circuit.common.config.num_wires, circuit.common.degree());
+    witness.write_rows(trace);
     fill_blinding_rows(trace, circuit.prover_only.blinding, circuit.common.config.num_routed_wires, random);
     return trace;
 }
@@ -120,11 +125,25 @@ Result<ProofWithPublicInputs> prove_trace(const CircuitData& circuit, const Fiel
     return ProofWithPublicInputs{std::move(proof), std::move(public_inputs)};
 }
 
-Result<ProofWithPublicInputs> prove_circuit(const CircuitData& circuit, PartitionWitness witness,
+Result<ProofWithPublicInputs> prove_circuit(const CircuitData& circuit, const PartialWitness& inputs,
                                             RandomElements& random, TimingTree& timing) {
-    const FieldMatrix trace =
-        timed(timing, "compute full witness", [&] { return complete_trace(circuit, witness, random); });
-    return prove_trace(circuit, trace, witness.get_targets(circuit.prover_only.public_inputs), random, timing);
+    // The streams are drawn in the order of `run_witness_generators` and `complete_trace`, so the proof is theirs.
+    const SecretVector<Fp> generator_values = draw_generator_values(circuit, random);
+    FieldMatrix trace(circuit.common.config.num_wires, circuit.common.degree());
+    std::optional<PartitionWitness> witness;
+    // The blinding rows need no witness: the other cores draw them while one runs the generators, which is serial.
+    parallel_for(2, [&](std::size_t task) {
+        if (task == 1) {
+            fill_blinding_rows(trace, circuit.prover_only.blinding, circuit.common.config.num_routed_wires, random);
+            return;
+        }
+        witness.emplace(run_witness_generators(inputs, circuit, generator_values, timing));
+        timed(timing, "compute full witness", [&] {
+            set_lookup_wires(circuit, *witness);
+            witness->write_rows(trace);
+        });
+    });
+    return prove_trace(circuit, trace, witness->get_targets(circuit.prover_only.public_inputs), random, timing);
 }
 
 }  // namespace kov::proof

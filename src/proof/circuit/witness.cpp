@@ -41,16 +41,16 @@ std::vector<Fp> PartitionWitness::get_targets(std::span<const Target> targets) c
     return values;
 }
 
-FieldMatrix PartitionWitness::full_witness(std::size_t degree) const {
+void PartitionWitness::write_rows(FieldMatrix& trace) const {
     const TargetNumbering& numbering = map_->numbering;
-    if (degree < numbering.num_rows) panic("the trace is shorter than the circuit");
-    FieldMatrix trace(numbering.num_wires, degree);
+    if (trace.rows() < numbering.num_rows || trace.columns() != numbering.num_wires) {
+        panic("the trace does not have room for the circuit");
+    }
     for (std::size_t column = 0; column < numbering.num_wires; ++column) {
         for (std::size_t row = 0; row < numbering.num_rows; ++row) {
             trace.at(column, row) = try_get_target(Target::wire(row, column)).value_or(Fp());
         }
     }
-    return trace;
 }
 
 }  // namespace kov::proof

@@ -58,8 +58,9 @@ public:
     Fp2 get_extension(ExtensionTarget target) const { return {get_target(target[0]), get_target(target[1])}; }
     std::vector<Fp> get_targets(std::span<const Target> targets) const;
 
-    /// The trace: a column of `degree` rows for each wire. A cell without a value is zero.
-    FieldMatrix full_witness(std::size_t degree) const;
+    /// Writes the circuit's rows of the trace, the first rows of a column for each wire. A cell without a value is
+    /// zero; the rows after them are left as they are.
+    void write_rows(FieldMatrix& trace) const;
 
 private:
     const RepresentativeMap* map_;

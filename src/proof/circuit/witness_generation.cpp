@@ -40,13 +40,22 @@ private:
 
 }  // namespace
 
+SecretVector<Fp> draw_generator_values(const CircuitData& circuit, RandomElements& random) {
+    SecretVector<Fp> values(circuit.prover_only.generators.size());
+    random.fill(values);
+    return values;
+}
+
 PartitionWitness run_witness_generators(const PartialWitness& inputs, const CircuitData& circuit,
                                         RandomElements& random, TimingTree& timing) {
+    return run_witness_generators(inputs, circuit, draw_generator_values(circuit, random), timing);
+}
+
+PartitionWitness run_witness_generators(const PartialWitness& inputs, const CircuitData& circuit,
+                                        std::span<const Fp> random_values, TimingTree& timing) {
     const std::vector<WitnessGenerator>& generators = circuit.prover_only.generators;
     const TimingScope scope(timing, fmt::format("run {} generators", generators.size()));
-
-    SecretVector<Fp> random_values(generators.size());
-    random.fill(random_values);
+    if (random_values.size() != generators.size()) panic("a random value is missing for a generator");
 
     PartitionWitness witness(circuit.prover_only.representative_map);
     GeneratorQueue queue(circuit.prover_only);

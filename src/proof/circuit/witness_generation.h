@@ -11,4 +11,11 @@ namespace kov::proof {
 PartitionWitness run_witness_generators(const PartialWitness& inputs, const CircuitData& circuit,
                                         RandomElements& random, TimingTree& timing);
 
+/// The values that the circuit's random generators give out, the first that a proof draws.
+SecretVector<Fp> draw_generator_values(const CircuitData& circuit, RandomElements& random);
+
+/// `run_witness_generators` with values that were drawn before.
+PartitionWitness run_witness_generators(const PartialWitness& inputs, const CircuitData& circuit,
+                                        std::span<const Fp> random_values, TimingTree& timing);
+
 }  // namespace kov::proof

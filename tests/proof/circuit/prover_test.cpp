@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 
+#include "base/parallel.h"
 #include "proof/circuit/lookup_terms.h"
+#include "proof/circuit/prover.h"
 #include "proof/circuit/verifier.h"
+#include "proof/circuit/witness_generation.h"
 #include "support/circuits.h"
 #include "support/field_samples.h"
 #include "support/results.h"
@@ -55,6 +58,26 @@ TEST(CircuitProof, HoldsUnderOtherConfigurations) {
         ByteReader reader(bytes);
         EXPECT_TRUE(read_proof(reader, chain.circuit.common) == proof);
         EXPECT_TRUE(reader.at_end());
+    }
+}
+
+TEST(CircuitProof, DrawsItsRandomnessInTheOrderOfItsSteps) {
+    CircuitConfig config = light_config();
+    config.zero_knowledge = true;
+    const Chain chain(config);
+    PartialWitness inputs;
+    inputs.set_target(chain.start, Fp(3));
+    TimingTree timing;
+
+    RandomElements by_steps = test::seeded_elements(5);
+    PartitionWitness witness = run_witness_generators(inputs, chain.circuit, by_steps, timing);
+    const FieldMatrix trace = complete_trace(chain.circuit, witness, by_steps);
+    const ProofWithPublicInputs proof = test::must(prove_trace(
+        chain.circuit, trace, witness.get_targets(chain.circuit.prover_only.public_inputs), by_steps, timing));
+    for (const std::size_t threads : {1, 4}) {
+        const WorkerLimit limit(threads);
+        RandomElements at_once = test::seeded_elements(5);
+        EXPECT_TRUE(test::must(prove_circuit(chain.circuit, inputs, at_once, timing)) == proof) << threads;
     }
 }
 
