@@ -2,6 +2,10 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "base/arithmetic.h"
 #include "base/panic.h"
 #include "base/parallel.h"
 #include "proof/field/fft.h"
@@ -48,12 +52,31 @@ void compose(const FriPointBatch& batch, Oracles oracles, Fp2 alpha, ExtensionCo
 }
 
 /// sum = sum * factor + (C(X) - C(point)) / (X - point), by synthetic division of C from the top.
+///
+/// The division is one chain through all coefficients. Cut into blocks, it runs on all cores: what the division of a
+/// block alone leaves at its bottom is worked out first, and from those what each block receives from the ones above.
 void add_quotient(ExtensionColumn& sum, Fp2 factor, const ExtensionColumn& composition, Fp2 point) {
-    Fp2 quotient_coeff;
-    for (std::size_t i = sum.size(); i-- > 0;) {
-        sum.set(i, sum.get(i) * factor + quotient_coeff);
-        quotient_coeff = quotient_coeff * point + composition.get(i);
+    const std::size_t size = sum.size();
+    const std::size_t blocks = div_ceil(size, ROWS_PER_TASK);
+    const auto block_end = [&](std::size_t block) { return std::min(size, (block + 1) * ROWS_PER_TASK); };
+    std::vector<Fp2> rests(blocks);
+    parallel_for(blocks, [&](std::size_t block) {
+        Fp2 rest;
+        for (std::size_t i = block_end(block); i-- > block * ROWS_PER_TASK;) rest = rest * point + composition.get(i);
+        rests[block] = rest;
+    });
+    std::vector<Fp2> carried(blocks);
+    for (std::size_t block = blocks; block-- > 1;) {
+        const Fp2 shift = exp_u64(point, block_end(block) - block * ROWS_PER_TASK);
+        carried[block - 1] = carried[block] * shift + rests[block];
     }
+    parallel_for(blocks, [&](std::size_t block) {
+        Fp2 quotient_coeff = carried[block];
+        for (std::size_t i = block_end(block); i-- > block * ROWS_PER_TASK;) {
+            sum.set(i, sum.get(i) * factor + quotient_coeff);
+            quotient_coeff = quotient_coeff * point + composition.get(i);
+        }
+    });
 }
 
 /// The one polynomial that has a low degree only if every opened value is right.
