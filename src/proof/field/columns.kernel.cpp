@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <utility>
 
 #include "proof/field/kernels.h"
@@ -25,6 +26,26 @@ void split(const Fp* in, Fp* out, std::size_t half, std::size_t count, Fp root) 
         PackedField u = PackedField::load(in + i);
         PackedField v = PackedField::load(in + i + half);
         butterfly(u, v, packed_root);
+        u.store(out + i);
+        v.store(out + i + half);
+    }
+}
+
+/// Undoes `butterfly` up to a factor of two: u + v is twice the u it was given, and (u - v) / root twice the v.
+KOV_FIELD_INLINE void unbutterfly(PackedField& u, PackedField& v, PackedField inverse_root) {
+    const PackedField difference = u - v;
+    u += v;
+    v = difference * inverse_root;
+}
+
+/// One merge of `untransform`, on `count` pairs: in[i] + in[i + half] goes to out[i], the difference times
+/// `inverse_root` to out[i + half].
+void merge(const Fp* in, Fp* out, std::size_t half, std::size_t count, Fp inverse_root) {
+    const PackedField packed_root = inverse_root;
+    for (std::size_t i = 0; i < count; i += WIDTH) {
+        PackedField u = PackedField::load(in + i);
+        PackedField v = PackedField::load(in + i + half);
+        unbutterfly(u, v, packed_root);
         u.store(out + i);
         v.store(out + i + half);
     }
@@ -65,6 +86,51 @@ void split_within_vectors(Fp* values, std::size_t n, const Fp* table, std::size_
         }
     }
     if constexpr (HALF > 1) split_within_vectors<HALF / 2>(values, n, table, node);
+}
+
+/// Undoes the layers of `split_within_vectors`, from the last to the first. The shuffle that gathers the halves of
+/// the blocks is its own inverse; only the last layer's restored order needs another.
+template <std::size_t HALF>
+void merge_within_vectors(Fp* values, std::size_t n, const Fp* inverse_table, std::size_t node) {
+    const Fp* roots = inverse_table + node * (n / (2 * HALF));
+    for (std::size_t i = 0; i < n; i += 2 * WIDTH, roots += WIDTH / HALF) {
+        PackedField u = PackedField::load(values + i);
+        PackedField v = PackedField::load(values + i + WIDTH);
+        const PackedField next_roots = PackedField::load(roots);
+        if constexpr (HALF == 1) {
+            const PackedField a = u;
+            u = shuffle<[](std::size_t lane) { return 2 * lane; }>(a, v);
+            v = shuffle<[](std::size_t lane) { return 2 * lane + 1; }>(a, v);
+        }
+        unbutterfly(u, v, shuffle<[](std::size_t lane) { return lane / HALF; }>(next_roots, next_roots));
+        shuffle<[](std::size_t lane) { return (lane & HALF) != 0 ? WIDTH + lane - HALF : lane; }>(u, v).store(values +
+                                                                                                              i);
+        shuffle<[](std::size_t lane) { return (lane & HALF) != 0 ? WIDTH + lane : lane + HALF; }>(u, v).store(
+            values + i + WIDTH);
+    }
+    if constexpr (2 * HALF < WIDTH) merge_within_vectors<2 * HALF>(values, n, inverse_table, node);
+}
+
+/// One layer of `untransform` on blocks of 2 * half elements, half being at least a vector. Block k uses roots[k].
+void merge_blocks(Fp* values, std::size_t n, std::size_t half, const Fp* inverse_roots) {
+    for (std::size_t block = 0; block < n; block += 2 * half) {
+        merge(values + block, values + block, half, half, *inverse_roots++);
+    }
+}
+
+void untransform(const Fp* values, Fp* coeffs, std::size_t n, const Fp* inverse_roots, std::size_t node) {
+    if (n > CACHED_ELEMENTS) {
+        untransform(values, coeffs, n / 2, inverse_roots, 2 * node);
+        untransform(values + n / 2, coeffs + n / 2, n / 2, inverse_roots, 2 * node + 1);
+        merge_blocks(coeffs, n, n / 2, inverse_roots + node);
+        return;
+    }
+    if (values != coeffs) std::copy_n(values, n, coeffs);
+    if (n == 1) return;
+    if constexpr (WIDTH > 1) merge_within_vectors<1>(coeffs, n, inverse_roots, node);
+    for (std::size_t half = WIDTH; half < n; half *= 2) {
+        merge_blocks(coeffs, n, half, inverse_roots + node * (n / (2 * half)));
+    }
 }
 
 void transform(const Fp* coeffs, Fp* values, std::size_t n, const Fp* roots, std::size_t node) {
@@ -137,6 +203,6 @@ void combine_columns(const Fp* const* columns, const Fp2* weights, std::size_t c
 
 }  // namespace
 
-const FieldKernels FIELD_KERNELS{transform, split, scale_by_powers, inner_product, combine_columns};
+const FieldKernels FIELD_KERNELS{transform, untransform, merge, scale_by_powers, inner_product, combine_columns};
 
 }  // namespace kov::proof::KOV_ISA

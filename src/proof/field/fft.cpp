@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <utility>
 
 #include "base/panic.h"
@@ -34,59 +35,75 @@ FieldMatrix build_root_table(std::size_t n_log, Fp shift) {
     return table;
 }
 
-const Fp* fft_root_table(std::size_t n_log, Fp shift) {
+/// The root table with each entry inverted, for `untransform`.
+FieldMatrix build_inverse_root_table(std::size_t n_log, Fp shift) {
+    FieldMatrix table = build_root_table(n_log, shift);
+    // Entry 0 is no node's.
+    const std::span<Fp> entries = table.column(0).subspan(1);
+    std::ranges::copy(batch_inverse_field(entries), entries.begin());
+    return table;
+}
+
+/// Builds each table once: they are the same for every proof.
+const Fp* cached_table(std::size_t n_log, Fp shift, bool inverted) {
     static std::mutex mutex;
     // Never destroyed: another thread may still be proving when the process exits.
-    static auto& tables = *std::make_unique<std::map<std::pair<std::size_t, std::uint64_t>, FieldMatrix>>().release();
+    static auto& tables =
+        *std::make_unique<std::map<std::tuple<std::size_t, std::uint64_t, bool>, FieldMatrix>>().release();
     if (n_log > Fp::TWO_ADICITY) panic("assertion failed: n_log <= Self::TWO_ADICITY");
 
     const std::lock_guard lock(mutex);
-    FieldMatrix& table = tables[{n_log, shift.value()}];
-    if (table.columns() == 0) table = build_root_table(n_log, shift);
+    FieldMatrix& table = tables[{n_log, shift.value(), inverted}];
+    if (table.columns() == 0)
+        table = inverted ? build_inverse_root_table(n_log, shift) : build_root_table(n_log, shift);
     return table.column_data(0);
 }
 
-/// From this length on, one transform is shared among the cores: there may be fewer such transforms than cores.
-constexpr std::size_t SHARED_TRANSFORM_SIZE = std::size_t{1} << 15;
-/// The shared transform works on blocks this long by itself, and hands out the subtrees below them whole.
-constexpr std::size_t SUBTREE_SIZE = std::size_t{1} << 12;
-
-/// `transform` of the kernels, on all cores.
-void shared_transform(const FieldKernels& kernels, const Fp* coeffs, Fp* values, std::size_t n, const Fp* roots) {
-    const Fp* in = coeffs;
-    std::size_t size = n;
-    std::size_t first_node = 1;
-    for (; size > SUBTREE_SIZE; size /= 2, first_node *= 2, in = values) {
-        const std::size_t half = size / 2;
-        parallel_chunks(n / 2, SUBTREE_SIZE / 2, [&](std::size_t begin, std::size_t end) {
-            const std::size_t block = begin / half;
-            const std::size_t offset = block * size + begin % half;
-            kernels.split(in + offset, values + offset, half, end - begin, roots[first_node + block]);
-        });
-    }
-    parallel_for(n / size, [&](std::size_t block) {
-        kernels.transform(in + block * size, values + block * size, size, roots, first_node + block);
-    });
+const Fp* inverse_fft_root_table(std::size_t n_log, Fp shift) {
+    return cached_table(n_log, shift, true);
 }
 
-/// Interpolates on the subgroup and divides coefficient i by shift^i. The inverse transform is the forward one with the
-/// outputs 1 to n - 1 in reverse order, over n.
-void interpolate(std::span<const Fp> values, std::span<Fp> coeffs, Fp inverse_shift) {
+const Fp* fft_root_table(std::size_t n_log, Fp shift) {
+    return cached_table(n_log, shift, false);
+}
+
+/// From this length on, one inverse transform is shared among the cores: there may be fewer of them than cores.
+constexpr std::size_t SHARED_TRANSFORM_SIZE = std::size_t{1} << 15;
+/// The shared inverse hands out the subtrees of this length whole, and works on the layers above them by itself.
+constexpr std::size_t SUBTREE_SIZE = std::size_t{1} << 12;
+
+/// `untransform` of the kernels, on all cores.
+void shared_untransform(const FieldKernels& kernels, Fp* values, std::size_t n, const Fp* inverse_roots) {
+    const std::size_t subtrees = n / SUBTREE_SIZE;
+    parallel_for(subtrees, [&](std::size_t block) {
+        Fp* const subtree = values + block * SUBTREE_SIZE;
+        kernels.untransform(subtree, subtree, SUBTREE_SIZE, inverse_roots, subtrees + block);
+    });
+    for (std::size_t half = SUBTREE_SIZE, first_node = subtrees / 2; half < n; half *= 2, first_node /= 2) {
+        parallel_chunks(n / 2, SUBTREE_SIZE / 2, [&](std::size_t begin, std::size_t end) {
+            const std::size_t block = begin / half;
+            Fp* const pairs = values + block * 2 * half + begin % half;
+            kernels.merge(pairs, pairs, half, end - begin, inverse_roots[first_node + block]);
+        });
+    }
+}
+
+/// The coefficients of the polynomial that takes values[j] at the j-th point of the transform's order, on the coset
+/// with the given shift; `values` may be `coeffs`.
+void interpolate_transformed(std::span<const Fp> values, std::span<Fp> coeffs, Fp shift) {
     const std::size_t n = values.size();
     const std::size_t n_log = log2_of_power_of_two(n);
     const FieldKernels& kernels = field_kernels(n);
-    if (n >= SHARED_TRANSFORM_SIZE) {
-        shared_transform(kernels, values.data(), coeffs.data(), n, fft_root_table(n_log, Fp(1)));
-    } else {
-        kernels.transform(values.data(), coeffs.data(), n, fft_root_table(n_log, Fp(1)), 1);
-    }
-    bit_reverse_in_place(coeffs);
-    std::reverse(coeffs.begin() + 1, coeffs.end());
+    const Fp* const inverse_roots = inverse_fft_root_table(n_log, shift);
     const Fp scale = goldilocks_inverse_2exp(n_log);
-    if (n < SHARED_TRANSFORM_SIZE) return kernels.scale_by_powers(coeffs.data(), n, scale, inverse_shift);
+    if (n < SHARED_TRANSFORM_SIZE) {
+        kernels.untransform(values.data(), coeffs.data(), n, inverse_roots, 1);
+        return kernels.scale_by_powers(coeffs.data(), n, scale, Fp(1));
+    }
+    if (values.data() != coeffs.data()) std::ranges::copy(values, coeffs.begin());
+    shared_untransform(kernels, coeffs.data(), n, inverse_roots);
     parallel_chunks(n, SUBTREE_SIZE, [&](std::size_t begin, std::size_t end) {
-        kernels.scale_by_powers(coeffs.data() + begin, end - begin, scale * exp_u64(inverse_shift, begin),
-                                inverse_shift);
+        kernels.scale_by_powers(coeffs.data() + begin, end - begin, scale, Fp(1));
     });
 }
 
@@ -161,13 +178,15 @@ void coset_fft(std::span<const Fp> coeffs, std::span<Fp> values) {
 }
 
 void coset_ifft_in_place(std::span<Fp> values) {
-    bit_reverse_in_place(values);
-    interpolate(values, values, goldilocks_inverse(COSET_SHIFT));
+    // Bit-reversed order is the transform's own: the inverse needs no reordering.
+    interpolate_transformed(values, values, COSET_SHIFT);
 }
 
 void ifft_values_to_coeffs(std::span<const Fp> values, std::span<Fp> coeffs) {
     if (values.size() != coeffs.size()) panic("Polynomial degrees inconsistent");
-    interpolate(values, coeffs, Fp(1));
+    if (values.data() != coeffs.data()) std::ranges::copy(values, coeffs.begin());
+    bit_reverse_in_place(coeffs);
+    interpolate_transformed(coeffs, coeffs, Fp(1));
 }
 
 }  // namespace kov::proof

@@ -13,9 +13,13 @@ struct FieldKernels {
     /// least twice the vector width; `values` may be `coeffs`.
     void (*transform)(const Fp* coeffs, Fp* values, std::size_t n, const Fp* roots, std::size_t node);
 
-    /// One split of the transform, on `count` pairs: in[i] + root * in[i + half] goes to out[i], the difference to
-    /// out[i + half]. `out` may be `in`.
-    void (*split)(const Fp* in, Fp* out, std::size_t half, std::size_t count, Fp root);
+    /// The inverse of `transform`, times n: from the values on the n roots of `node`, n times the coefficients. Each
+    /// entry of `inverse_roots` is the inverse of the one in the root table. `coeffs` may be `values`.
+    void (*untransform)(const Fp* values, Fp* coeffs, std::size_t n, const Fp* inverse_roots, std::size_t node);
+
+    /// One merge of `untransform`, on `count` pairs: in[i] + in[i + half] goes to out[i], (in[i] - in[i + half]) *
+    /// inverse_root to out[i + half]. `out` may be `in`.
+    void (*merge)(const Fp* in, Fp* out, std::size_t half, std::size_t count, Fp inverse_root);
 
     /// Multiplies element i by start * ratio^i.
     void (*scale_by_powers)(Fp* elements, std::size_t n, Fp start, Fp ratio);

@@ -54,10 +54,10 @@ TEST(Field, EveryVariantAgreesWithWideIntegers) {
             std::vector<Fp> tripled(n);
             std::vector<Fp> cancelled(n, Fp(1));
             kernels.combine_columns(columns, weights, 3, 0, n, tripled.data(), cancelled.data());
-            // A split by the root 1 is a sum and a difference.
+            // A merge by the root 1 is a sum and a difference.
             std::vector<Fp> pairs = column;
             pairs.resize(2 * n, b);
-            kernels.split(pairs.data(), pairs.data(), n, n, Fp(1));
+            kernels.merge(pairs.data(), pairs.data(), n, n, Fp(1));
             for (std::size_t i = 0; i < n; ++i) {
                 const Uint128 expected = modulo_p(Uint128{column[i].value()} * b.value());
                 ASSERT_EQ(products[i].value(), modulo_p(expected));
