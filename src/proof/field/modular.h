@@ -19,7 +19,7 @@ inline constexpr std::uint64_t FIELD_EPSILON = 0xffffffff;
 ///
 /// `Ops` gives the type `Word` and the steps that differ between the two: `splat(constant)`, `mul_wide(a, b, high)`,
 /// `mul_low_halves(a, b)`, `count_if_less(count, a, b)`, and `sub_wrapping_at_p(a, b)`, which is a - b, plus p if a <
-/// b. It may give `add_as_difference(a, b)`, a faster sub_wrapping_at_p(a, p - b).
+/// b. It may give `add_as_difference(a, b)`, a faster sub_wrapping_at_p(a, p - b), and a faster `reduce128`.
 template <class Ops>
 struct Modular {
     using Word = typename Ops::Word;
@@ -43,7 +43,11 @@ struct Modular {
 
     /// low + 2^64 * high. The top 32 bits are taken away, since 2^96 is -1.
     KOV_FIELD_INLINE static constexpr Word reduce128(Word low, Word high) {
-        return reduce96(Ops::sub_wrapping_at_p(low, high >> 32), high);
+        if constexpr (requires { Ops::reduce128(low, high); }) {
+            return Ops::reduce128(low, high);
+        } else {
+            return reduce96(Ops::sub_wrapping_at_p(low, high >> 32), high);
+        }
     }
 
     /// low + 2^32 * high, for a `high` below 2^63.
