@@ -18,19 +18,6 @@ KOV_FIELD_INLINE void butterfly(PackedField& u, PackedField& v, PackedField root
     u += product;
 }
 
-/// One split of the transform, on `count` pairs: in[i] + root * in[i + half] goes to out[i], the difference to
-/// out[i + half].
-void split(const Fp* in, Fp* out, std::size_t half, std::size_t count, Fp root) {
-    const PackedField packed_root = root;
-    for (std::size_t i = 0; i < count; i += WIDTH) {
-        PackedField u = PackedField::load(in + i);
-        PackedField v = PackedField::load(in + i + half);
-        butterfly(u, v, packed_root);
-        u.store(out + i);
-        v.store(out + i + half);
-    }
-}
-
 /// Undoes `butterfly` up to a factor of two: u + v is twice the u it was given, and (u - v) / root twice the v.
 KOV_FIELD_INLINE void unbutterfly(PackedField& u, PackedField& v, PackedField inverse_root) {
     const PackedField difference = u - v;
@@ -38,17 +25,28 @@ KOV_FIELD_INLINE void unbutterfly(PackedField& u, PackedField& v, PackedField in
     v = difference * inverse_root;
 }
 
-/// One merge of `untransform`, on `count` pairs: in[i] + in[i + half] goes to out[i], the difference times
-/// `inverse_root` to out[i + half].
-void merge(const Fp* in, Fp* out, std::size_t half, std::size_t count, Fp inverse_root) {
-    const PackedField packed_root = inverse_root;
+/// PAIR on `count` pairs, in[i] and in[i + half], whose results go to out[i] and out[i + half].
+template <void (*PAIR)(PackedField&, PackedField&, PackedField)>
+void on_pairs(const Fp* in, Fp* out, std::size_t half, std::size_t count, Fp root) {
+    const PackedField packed_root = root;
     for (std::size_t i = 0; i < count; i += WIDTH) {
         PackedField u = PackedField::load(in + i);
         PackedField v = PackedField::load(in + i + half);
-        unbutterfly(u, v, packed_root);
+        PAIR(u, v, packed_root);
         u.store(out + i);
         v.store(out + i + half);
     }
+}
+
+/// One split of the transform: in[i] + root * in[i + half] goes to out[i], the difference to out[i + half].
+void split(const Fp* in, Fp* out, std::size_t half, std::size_t count, Fp root) {
+    on_pairs<butterfly>(in, out, half, count, root);
+}
+
+/// One merge of `untransform`: in[i] + in[i + half] goes to out[i], the difference times `inverse_root` to
+/// out[i + half].
+void merge(const Fp* in, Fp* out, std::size_t half, std::size_t count, Fp inverse_root) {
+    on_pairs<unbutterfly>(in, out, half, count, inverse_root);
 }
 
 /// One layer on blocks of 2 * half elements, half being at least a vector. Block k uses roots[k].
