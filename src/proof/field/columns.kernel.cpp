@@ -96,15 +96,17 @@ void merge_within_vectors(Fp* values, std::size_t n, const Fp* inverse_table, st
         PackedField v = PackedField::load(values + i + WIDTH);
         const PackedField next_roots = PackedField::load(roots);
         if constexpr (HALF == 1) {
-            const PackedField a = u;
-            u = shuffle<[](std::size_t lane) { return 2 * lane; }>(a, v);
-            v = shuffle<[](std::size_t lane) { return 2 * lane + 1; }>(a, v);
+            const PackedField restored = u;
+            u = shuffle<[](std::size_t lane) { return 2 * lane; }>(restored, v);
+            v = shuffle<[](std::size_t lane) { return 2 * lane + 1; }>(restored, v);
         }
         unbutterfly(u, v, shuffle<[](std::size_t lane) { return lane / HALF; }>(next_roots, next_roots));
-        shuffle<[](std::size_t lane) { return (lane & HALF) != 0 ? WIDTH + lane - HALF : lane; }>(u, v).store(values +
-                                                                                                              i);
-        shuffle<[](std::size_t lane) { return (lane & HALF) != 0 ? WIDTH + lane : lane + HALF; }>(u, v).store(
-            values + i + WIDTH);
+        const PackedField a =
+            shuffle<[](std::size_t lane) { return (lane & HALF) != 0 ? WIDTH + lane - HALF : lane; }>(u, v);
+        const PackedField b =
+            shuffle<[](std::size_t lane) { return (lane & HALF) != 0 ? WIDTH + lane : lane + HALF; }>(u, v);
+        a.store(values + i);
+        b.store(values + i + WIDTH);
     }
     if constexpr (2 * HALF < WIDTH) merge_within_vectors<2 * HALF>(values, n, inverse_table, node);
 }
