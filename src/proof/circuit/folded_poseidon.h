@@ -31,11 +31,11 @@ struct FoldedPoseidon {
         }
     }
 
+    /// `wire_sum` is the weighted sum of the wires from the first output on, which is linear in them: the quotient
+    /// takes it from the extension of one combination of their polynomials.
     template <class F>
-    F sum(std::span<const F> terms, std::span<const F> wires) const {
-        return weighted_sum(terms, term_weights.data()) +
-               weighted_sum(wires.subspan(PoseidonGate::wire_output(0), wire_weights.size()), wire_weights.data()) +
-               F(constant);
+    F sum(std::span<const F> terms, const F& wire_sum) const {
+        return weighted_sum(terms, term_weights.data()) + wire_sum + F(constant);
     }
 };
 

@@ -134,6 +134,7 @@ void quotient_values(const QuotientJob& job, std::size_t begin, std::size_t end,
     const auto wires = scratch.take(common.config.num_wires);
     const auto accumulators = scratch.take(common.num_accumulator_polys());
     const auto next_accumulators = scratch.take(common.num_accumulator_polys());
+    const auto folded_wire_sums = scratch.take(job.folded_poseidon.size());
     VanishingEvaluator<PackedField> evaluator(job.plan, scratch.take(job.plan.scratch_size()), job.folded_poseidon);
     Panel panel(scratch.take_elements(job.panel_columns() * Panel::POINTS));
     const std::size_t first_wire = constants_sigmas.size();
@@ -155,13 +156,17 @@ void quotient_values(const QuotientJob& job, std::size_t begin, std::size_t end,
         panel.load_row(first_wire, offset, wires);
         panel.load_row(first_accumulator, offset, accumulators);
         load_next_row(job, point, next_accumulators);
+        for (std::size_t i = 0; i < folded_wire_sums.size(); ++i) {
+            folded_wire_sums[i] = PackedField::load(job.folded_wire_sums.column_data(i) + point);
+        }
 
         const auto values = evaluator.evaluate({.x = of_domain(QuotientDomain::POINT),
                                                 .first_row = of_domain(QuotientDomain::FIRST_ROW),
                                                 .constants_sigmas = constants_sigmas,
                                                 .wires = wires,
                                                 .accumulators = accumulators,
-                                                .next_accumulators = next_accumulators});
+                                                .next_accumulators = next_accumulators,
+                                                .folded_wire_sums = folded_wire_sums});
         for (std::size_t i = 0; i < values.size(); ++i) {
             (values[i] * of_domain(QuotientDomain::ROWS_VANISHING_INVERSE)).store(job.quotients.column_data(i) + point);
         }

@@ -27,6 +27,8 @@ struct RowRatiosJob {
 struct QuotientJob {
     const VanishingPlan& plan;
     std::span<const FoldedPoseidon> folded_poseidon;
+    /// A column for each of `folded_poseidon`: its weighted sum of wires at every point.
+    const FieldMatrix& folded_wire_sums;
     const QuotientDomain& domain;
     const FieldMatrix& constants_sigmas;
     const FieldMatrix& wires;
@@ -42,8 +44,8 @@ struct QuotientJob {
     }
 
     std::size_t scratch_slots() const {
-        return constants_sigmas.columns() + wires.columns() + 2 * accumulators.columns() + plan.scratch_size() +
-               panel_columns() * PANEL_POINTS / MAX_LANES;
+        return constants_sigmas.columns() + wires.columns() + 2 * accumulators.columns() + folded_poseidon.size() +
+               plan.scratch_size() + panel_columns() * PANEL_POINTS / MAX_LANES;
     }
 };
 

@@ -6,6 +6,7 @@
 #include "base/parallel.h"
 #include "proof/circuit/prover_kernels.h"
 #include "proof/field/fft.h"
+#include "proof/field/kernels.h"
 
 namespace kov::proof {
 namespace {
@@ -38,6 +39,39 @@ std::vector<FoldedPoseidon> fold_poseidon_gate(const VanishingPlan& plan) {
     return folded;
 }
 
+/// Runs of coefficients that the combination of the wires hands out: long enough for the prefetcher.
+constexpr std::size_t COMBINED_ROWS_PER_TASK = 256;
+
+/// For each shortcut, its weighted sum of the Poseidon gate's wires at every point of their extension. The sum is
+/// linear in the wires, so it is the extension of one combination of their polynomials: a column to transform instead
+/// of a hundred products at each point. Two alphas are combined in one pass.
+FieldMatrix fold_poseidon_wires(std::span<const FoldedPoseidon> folded, const PolynomialBatch& wires) {
+    const std::size_t pairs = div_ceil(folded.size(), 2);
+    FieldMatrix sums(2 * pairs, wires.lde().rows());
+    if (folded.empty()) return sums;
+    const FieldMatrix& polynomials = wires.polynomials;
+    const std::size_t count = folded.front().wire_weights.size();
+    std::vector<const Fp*> columns;
+    for (std::size_t j = 0; j < count; ++j)
+        columns.push_back(polynomials.column_data(PoseidonGate::wire_output(0) + j));
+    FieldMatrix combined(sums.columns(), polynomials.rows());
+    const FieldKernels& kernels = field_kernels(polynomials.rows());
+    for (std::size_t pair = 0; pair < pairs; ++pair) {
+        const FoldedPoseidon& first = folded[2 * pair];
+        const FoldedPoseidon* const second = 2 * pair + 1 < folded.size() ? &folded[2 * pair + 1] : nullptr;
+        std::vector<Fp2> weights;
+        for (std::size_t j = 0; j < count; ++j) {
+            weights.emplace_back(first.wire_weights[j], second != nullptr ? second->wire_weights[j] : Fp());
+        }
+        parallel_chunks(polynomials.rows(), COMBINED_ROWS_PER_TASK, [&](std::size_t begin, std::size_t end) {
+            kernels.combine_columns(columns.data(), weights.data(), count, begin, end, combined.column_data(2 * pair),
+                                    combined.column_data(2 * pair + 1));
+        });
+    }
+    coset_fft_columns(combined, sums);
+    return sums;
+}
+
 }  // namespace
 
 QuotientDomain make_quotient_domain(const CommonCircuitData& common) {
@@ -61,7 +95,9 @@ FieldMatrix compute_quotient_polynomials(const VanishingPlan& plan, const Quotie
                                          const PolynomialBatch& accumulators) {
     FieldMatrix quotients(plan.alpha_powers.size(), domain.values.rows());
     const std::vector<FoldedPoseidon> folded = fold_poseidon_gate(plan);
-    const QuotientJob job{plan, folded, domain, constants_sigmas.lde(), wires.lde(), accumulators.lde(), quotients};
+    const FieldMatrix folded_wire_sums = fold_poseidon_wires(folded, wires);
+    const QuotientJob job{
+        plan, folded, folded_wire_sums, domain, constants_sigmas.lde(), wires.lde(), accumulators.lde(), quotients};
     const std::size_t rows = quotients.rows();
     const std::size_t head_tasks = (rows - std::min(rows, QUOTIENT_TAIL_SIZE)) / QUOTIENT_BATCH_SIZE;
     const std::size_t tail_begin = head_tasks * QUOTIENT_BATCH_SIZE;

@@ -51,6 +51,8 @@ struct VanishingPoint {
     /// are not read.
     std::span<const F> accumulators;
     std::span<const F> next_accumulators;
+    /// With the shortcut for the Poseidon gate, the weighted sum of its wires for each alpha.
+    std::span<const F> folded_wire_sums;
 };
 
 /// The product, over one chunk of routed wires, of (wire + beta * own label + gamma) / (wire + beta * sigma + gamma).
@@ -145,7 +147,7 @@ private:
         if (!folded_.empty() && std::holds_alternative<PoseidonGate>(gate.kind())) {
             FoldedPoseidon::push_terms(at.wires, sink);
             for (std::size_t i = 0; i < results_.size(); ++i)
-                results_[i] += filter * folded_[i].sum(sink.values(), at.wires);
+                results_[i] += filter * folded_[i].sum(sink.values(), at.folded_wire_sums[i]);
             return;
         }
         gate.eval_unfiltered<F>({constants.subspan(common_.first_gate_constant()), at.wires, plan_.public_inputs_hash},
