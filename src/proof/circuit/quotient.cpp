@@ -51,17 +51,16 @@ FieldMatrix fold_poseidon_wires(std::span<const FoldedPoseidon> folded, const Po
     if (folded.empty()) return sums;
     const FieldMatrix& polynomials = wires.polynomials;
     const std::size_t count = folded.front().wire_weights.size();
-    std::vector<const Fp*> columns;
-    for (std::size_t j = 0; j < count; ++j)
-        columns.push_back(polynomials.column_data(PoseidonGate::wire_output(0) + j));
+    std::vector<const Fp*> columns(count);
+    for (std::size_t j = 0; j < count; ++j) columns[j] = polynomials.column_data(PoseidonGate::wire_output(0) + j);
     FieldMatrix combined(sums.columns(), polynomials.rows());
     const FieldKernels& kernels = field_kernels(polynomials.rows());
     for (std::size_t pair = 0; pair < pairs; ++pair) {
         const FoldedPoseidon& first = folded[2 * pair];
         const FoldedPoseidon* const second = 2 * pair + 1 < folded.size() ? &folded[2 * pair + 1] : nullptr;
-        std::vector<Fp2> weights;
+        std::vector<Fp2> weights(count);
         for (std::size_t j = 0; j < count; ++j) {
-            weights.emplace_back(first.wire_weights[j], second != nullptr ? second->wire_weights[j] : Fp());
+            weights[j] = {first.wire_weights[j], second != nullptr ? second->wire_weights[j] : Fp()};
         }
         parallel_chunks(polynomials.rows(), COMBINED_ROWS_PER_TASK, [&](std::size_t begin, std::size_t end) {
             kernels.combine_columns(columns.data(), weights.data(), count, begin, end, combined.column_data(2 * pair),
