@@ -67,7 +67,8 @@ const Fp* fft_root_table(std::size_t n_log, Fp shift) {
     return cached_table(n_log, shift, false);
 }
 
-/// From this length on, one inverse transform is shared among the cores: there may be fewer of them than cores.
+/// From this length on, one inverse transform or bit reversal is shared among the cores: there may be fewer of them
+/// than cores.
 constexpr std::size_t SHARED_TRANSFORM_SIZE = std::size_t{1} << 15;
 /// The shared inverse hands out the subtrees of this length whole, and works on the layers above them by itself.
 constexpr std::size_t SUBTREE_SIZE = std::size_t{1} << 12;

@@ -60,13 +60,13 @@ struct VectorOps {
         __asm__("" : "+x"(word));
         return word;
     }
-    /// Moved by 2^63, p - b is one subtraction from a constant, which the compiler does not see by itself; and two
-    /// words moved alike have the difference of the unmoved.
-    KOV_FIELD_INLINE static Word add_as_difference(Word a, Word b) {
-        const Word moved_a = a ^ SIGN;
+    /// a + b for a moved by 2^63, as a - (p - b). Moved, p - b is one subtraction from a constant, which the compiler
+    /// does not see by itself; and two words moved alike have the difference of the unmoved.
+    KOV_FIELD_INLINE static Word add_to_moved(Word moved_a, Word b) {
         const Word moved_p_minus_b = opaque((FIELD_ORDER ^ SIGN) - b);
         return moved_a - moved_p_minus_b + (ones_if_less_moved(moved_a, moved_p_minus_b) & FIELD_ORDER);
     }
+    KOV_FIELD_INLINE static Word add_as_difference(Word a, Word b) { return add_to_moved(a ^ SIGN, b); }
     /// Modular's reduce128 with its two steps fused: the first leaves its result moved by 2^63, as the second's
     /// comparison needs it. The top half of `high`, worth -1 each, is below 2^32, so the first subtraction wraps
     /// exactly when the moved word grows.
@@ -75,9 +75,7 @@ struct VectorOps {
         const Word moved_difference = moved_low - (high >> 32);
         const Word moved_first = moved_difference + (ones_if_less_moved(moved_low, moved_difference) & FIELD_ORDER);
         // The lower half of `high` is worth 2^32 - 1 each.
-        const Word moved_p_minus_second = opaque((FIELD_ORDER ^ SIGN) - mul_low_halves(high, splat(FIELD_EPSILON)));
-        return moved_first - moved_p_minus_second +
-               (ones_if_less_moved(moved_first, moved_p_minus_second) & FIELD_ORDER);
+        return add_to_moved(moved_first, mul_low_halves(high, splat(FIELD_EPSILON)));
     }
     KOV_FIELD_INLINE static Word mul_low_halves(Word a, Word b) { return word(_mm256_mul_epu32(raw(a), raw(b))); }
     KOV_FIELD_INLINE static Word merge_low_halves(Word low, Word high) {
