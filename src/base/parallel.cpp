@@ -4,8 +4,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -44,10 +46,46 @@ size_t processor_count() {
     return count;
 }
 
+/// The threads that work on an outermost loop and on the loops nested in it. A nested loop takes helpers only while
+/// the team has room, so that a limit holds for the whole of a computation and not for each of its loops alone.
+class Team {
+public:
+    explicit Team(size_t size) : size_(size) {}
+
+    size_t size() const { return size_; }
+
+    /// Takes room for up to `wanted` helpers, and says for how many it took it.
+    size_t reserve(size_t wanted) {
+        size_t busy = busy_.load(std::memory_order_relaxed);
+        for (;;) {
+            const size_t taken = std::min(wanted, size_ - busy);
+            if (taken == 0) return 0;
+            if (busy_.compare_exchange_weak(busy, busy + taken, std::memory_order_relaxed)) return taken;
+        }
+    }
+
+    void release(size_t places) { busy_.fetch_sub(places, std::memory_order_relaxed); }
+
+private:
+    const size_t size_;
+    /// The thread that started the outermost loop, and the helpers reserved since.
+    std::atomic<size_t> busy_ = 1;
+};
+
+/// The team of the loop this thread is working on, if any.
+thread_local Team* current_team = nullptr;
+
 /// One running loop. It lives on the stack of its caller, who waits for every helper to leave it.
 class Loop {
 public:
-    Loop(size_t count, const std::function<void(size_t)>& body) : count_(count), body_(body) {}
+    Loop(size_t count, const std::function<void(size_t)>& body, Team& team) : count_(count), body_(body), team_(team) {}
+
+    /// Works on the loop as one of its helpers, and so as one of its team.
+    void help() {
+        Team* const own = std::exchange(current_team, &team_);
+        work();
+        current_team = own;
+    }
 
     void work() {
         for (size_t index = next_++; index < count_; index = next_++) {
@@ -78,34 +116,56 @@ private:
 
     const size_t count_;
     const std::function<void(size_t)>& body_;
+    Team& team_;
     std::atomic<size_t> next_ = 0;
     std::mutex failure_mutex_;
     std::exception_ptr failure_;
     size_t failed_index_ = 0;
 };
 
+/// A worker of the pool. Its fields are guarded by the pool's mutex, except that a worker waiting awake reads `loop`.
+/// Each has a cache line of its own, so that calling one does not disturb another that waits awake.
+struct alignas(64) Helper {
+    std::condition_variable called;
+    std::atomic<Loop*> loop = nullptr;
+};
+
+/// Idle workers stand on a stack, and a loop calls the most recent first: those are still awake, on processors that
+/// are still warm. So a run of loops limited to a few threads keeps to the same few while the others sleep; on a
+/// virtual machine, a processor that was left idle for long takes far longer to wake.
 class Pool {
 public:
     Pool() {
         // Callers work on their own loops, so a worker that cannot start costs only speed.
         for (size_t i = 1; i < processor_count(); ++i) {
-            if (auto worker = start_thread([this](const std::stop_token&) { serve(); })) worker->detach();
+            Helper& helper = helpers_.emplace_back();
+            if (auto worker = start_thread([this, &helper](const std::stop_token&) { serve(helper); })) {
+                worker->detach();
+            }
         }
     }
 
     void run(Loop& loop, size_t seats) {
+        std::vector<Helper*> called;
         std::unique_lock lock(mutex_);
+        while (seats != 0 && !idle_.empty()) {
+            Helper* const helper = idle_.back();
+            idle_.pop_back();
+            ++loop.helpers;
+            --seats;
+            helper->loop = &loop;
+            called.push_back(helper);
+        }
+        // Seats that no idle worker could take stay open for one that finishes elsewhere.
         loop.open_seats = seats;
-        open_loops_.push_back(&loop);
-        open_count_ = open_loops_.size();
+        if (seats != 0) open_loops_.push_back(&loop);
         lock.unlock();
-        loop_opened_.notify_all();
+        for (Helper* helper : called) helper->called.notify_one();
 
-        loop.work();
+        loop.help();
 
         lock.lock();
         std::erase(open_loops_, &loop);
-        open_count_ = open_loops_.size();
         if (loop.helpers != 0) {
             lock.unlock();
             wait_awake([&] { return loop.helpers == 0; });
@@ -115,40 +175,43 @@ public:
     }
 
 private:
-    [[noreturn]] void serve() {
+    [[noreturn]] void serve(Helper& helper) {
         std::unique_lock lock(mutex_);
-        // Only a thread that has just helped waits awake: one that has not is not needed in a hurry.
-        bool helped = false;
+        idle_.push_back(&helper);
+        helper.called.wait(lock, [&] { return helper.loop != nullptr; });
         for (;;) {
-            if (helped && open_loops_.empty()) {
-                lock.unlock();
-                wait_awake([&] { return open_count_.load(std::memory_order_relaxed) != 0; });
-                lock.lock();
-            }
-            helped = false;
-            loop_opened_.wait(lock, [&] { return !open_loops_.empty(); });
-            Loop& loop = *open_loops_.front();
-            ++loop.helpers;
-            if (--loop.open_seats == 0) std::erase(open_loops_, &loop);
-            open_count_ = open_loops_.size();
+            Loop& loop = *helper.loop;
             lock.unlock();
-
-            loop.work();
-            helped = true;
-
+            loop.help();
             lock.lock();
-            std::erase(open_loops_, &loop);
-            open_count_ = open_loops_.size();
+            helper.loop = nullptr;
             if (--loop.helpers == 0) helper_left_.notify_all();
+
+            if (!open_loops_.empty()) {
+                take_open_seat(helper);
+                continue;
+            }
+            idle_.push_back(&helper);
+            // A thread that has just helped waits awake first: the next loop is likely to follow soon.
+            lock.unlock();
+            wait_awake([&] { return helper.loop.load(std::memory_order_acquire) != nullptr; });
+            lock.lock();
+            helper.called.wait(lock, [&] { return helper.loop != nullptr; });
         }
     }
 
+    void take_open_seat(Helper& helper) {
+        Loop& loop = *open_loops_.front();
+        ++loop.helpers;
+        if (--loop.open_seats == 0) std::erase(open_loops_, &loop);
+        helper.loop = &loop;
+    }
+
     std::mutex mutex_;
-    std::condition_variable loop_opened_;
     std::condition_variable helper_left_;
+    std::deque<Helper> helpers_;
+    std::vector<Helper*> idle_;
     std::vector<Loop*> open_loops_;
-    /// How many loops have open seats. Changed under the mutex; threads waiting awake read it without.
-    std::atomic<size_t> open_count_ = 0;
 };
 
 Pool& pool() {
@@ -160,16 +223,22 @@ Pool& pool() {
 }  // namespace
 
 size_t worker_count() {
-    return std::min(processor_count(), thread_limit);
+    const size_t limit = std::min(processor_count(), thread_limit);
+    return current_team != nullptr ? std::min(limit, current_team->size()) : limit;
 }
 
 void parallel_for(size_t count, const std::function<void(size_t)>& body) {
-    const size_t threads = std::min(count, worker_count());
-    Loop loop(count, body);
-    if (threads > 1) {
-        pool().run(loop, threads - 1);
+    const size_t workers = worker_count();
+    std::optional<Team> own_team;
+    Team& team = current_team != nullptr ? *current_team : own_team.emplace(workers);
+    const size_t threads = std::min(count, workers);
+    const size_t seats = threads > 1 ? team.reserve(threads - 1) : 0;
+    Loop loop(count, body, team);
+    if (seats != 0) {
+        pool().run(loop, seats);
+        team.release(seats);
     } else {
-        loop.work();
+        loop.help();
     }
     loop.rethrow_failure();
 }

@@ -5,7 +5,8 @@
 
 namespace kov {
 
-/// How many threads a loop started by this thread may use: one per processor, unless a WorkerLimit says less.
+/// How many threads a loop started by this thread may use: one per processor, unless a WorkerLimit says less, or the
+/// loop that this thread works for was allowed less.
 size_t worker_count();
 
 /// Calls body(i) for every i below count, on the process's worker threads and the calling one, and waits.
@@ -19,7 +20,7 @@ void parallel_for(size_t count, const std::function<void(size_t index)>& body);
 /// number of threads.
 void parallel_chunks(size_t count, size_t chunk, const std::function<void(size_t begin, size_t end)>& body);
 
-/// While it lives, loops started by this thread use at most so many threads.
+/// While it lives, loops started by this thread use at most so many threads, together with the loops nested in them.
 class WorkerLimit {
 public:
     explicit WorkerLimit(size_t threads);

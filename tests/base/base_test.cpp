@@ -1,5 +1,11 @@
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+
 #include "base/arithmetic.h"
 #include "base/hex.h"
 #include "base/parallel.h"
@@ -80,6 +86,47 @@ TEST(Parallel, NestedLoopsVisitEachIndexOnce) {
         });
     });
     EXPECT_THAT(visits, testing::Each(1));
+}
+
+/// Tasks that hold their thread for a while, so that a loop draws every helper it may have.
+void hold_a_while() {
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+}
+
+TEST(Parallel, ALimitHoldsForTheLoopsNestedInALoop) {
+    std::atomic<size_t> inside = 0;
+    std::atomic<size_t> most = 0;
+    const auto count_in = [&] {
+        const size_t now = ++inside;
+        for (size_t seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+        }
+        hold_a_while();
+        --inside;
+    };
+    const WorkerLimit limit(3);
+    parallel_for(6, [&](size_t) {
+        EXPECT_LE(worker_count(), 3);
+        parallel_for(8, [&](size_t) {
+            count_in();
+            parallel_for(2, [&](size_t) { count_in(); });
+        });
+    });
+    EXPECT_LE(most, 3);
+}
+
+TEST(Parallel, ARunOfNarrowLoopsKeepsToTheSameThreads) {
+    parallel_for(1000, [](size_t) { hold_a_while(); });
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    const WorkerLimit limit(2);
+    for (int loop = 0; loop < 20; ++loop) {
+        parallel_for(2, [&](size_t) {
+            hold_a_while();
+            const std::lock_guard lock(mutex);
+            threads.insert(std::this_thread::get_id());
+        });
+    }
+    EXPECT_LE(threads.size(), 2);
 }
 
 TEST(Parallel, TheCallerGetsTheLowestPanic) {
