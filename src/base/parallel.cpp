@@ -46,30 +46,23 @@ size_t processor_count() {
     return count;
 }
 
-/// The threads that work on an outermost loop and on the loops nested in it. A nested loop takes helpers only while
-/// the team has room, so that a limit holds for the whole of a computation and not for each of its loops alone.
+/// The threads that work on an outermost loop and on the loops nested in it. A helper joins one of its loops only
+/// while the team has room, so that a limit holds for the whole of a computation and not for each of its loops alone;
+/// a helper that leaves one of them may join another. Its count is guarded by the pool's mutex.
 class Team {
 public:
     explicit Team(size_t size) : size_(size) {}
 
     size_t size() const { return size_; }
 
-    /// Takes room for up to `wanted` helpers, and says for how many it took it.
-    size_t reserve(size_t wanted) {
-        size_t busy = busy_.load(std::memory_order_relaxed);
-        for (;;) {
-            const size_t taken = std::min(wanted, size_ - busy);
-            if (taken == 0) return 0;
-            if (busy_.compare_exchange_weak(busy, busy + taken, std::memory_order_relaxed)) return taken;
-        }
-    }
-
-    void release(size_t places) { busy_.fetch_sub(places, std::memory_order_relaxed); }
+    bool has_room() const { return busy_ < size_; }
+    void join() { ++busy_; }
+    void leave() { --busy_; }
 
 private:
     const size_t size_;
-    /// The thread that started the outermost loop, and the helpers reserved since.
-    std::atomic<size_t> busy_ = 1;
+    /// The thread that started the outermost loop, and the helpers in its loops.
+    size_t busy_ = 1;
 };
 
 /// The team of the loop this thread is working on, if any.
@@ -100,6 +93,8 @@ public:
     void rethrow_failure() const {
         if (failure_) std::rethrow_exception(failure_);
     }
+
+    Team& team() const { return team_; }
 
     // Changed under the pool's mutex. Once the loop is closed, `helpers` only falls, and its caller reads it without.
     size_t open_seats = 0;
@@ -148,12 +143,11 @@ public:
     void run(Loop& loop, size_t seats) {
         std::vector<Helper*> called;
         std::unique_lock lock(mutex_);
-        while (seats != 0 && !idle_.empty()) {
+        while (seats != 0 && !idle_.empty() && loop.team().has_room()) {
             Helper* const helper = idle_.back();
             idle_.pop_back();
-            ++loop.helpers;
+            seat(*helper, loop);
             --seats;
-            helper->loop = &loop;
             called.push_back(helper);
         }
         // Seats that no idle worker could take stay open for one that finishes elsewhere.
@@ -185,12 +179,10 @@ private:
             loop.help();
             lock.lock();
             helper.loop = nullptr;
+            loop.team().leave();
             if (--loop.helpers == 0) helper_left_.notify_all();
 
-            if (!open_loops_.empty()) {
-                take_open_seat(helper);
-                continue;
-            }
+            if (take_open_seat(helper)) continue;
             idle_.push_back(&helper);
             // A thread that has just helped waits awake first: the next loop is likely to follow soon.
             lock.unlock();
@@ -200,11 +192,20 @@ private:
         }
     }
 
-    void take_open_seat(Helper& helper) {
-        Loop& loop = *open_loops_.front();
+    void seat(Helper& helper, Loop& loop) {
+        loop.team().join();
         ++loop.helpers;
-        if (--loop.open_seats == 0) std::erase(open_loops_, &loop);
         helper.loop = &loop;
+    }
+
+    /// Seats the helper at the first open loop whose team has room, if there is one.
+    bool take_open_seat(Helper& helper) {
+        const auto open = std::ranges::find_if(open_loops_, [](const Loop* loop) { return loop->team().has_room(); });
+        if (open == open_loops_.end()) return false;
+        Loop& loop = **open;
+        seat(helper, loop);
+        if (--loop.open_seats == 0) open_loops_.erase(open);
+        return true;
     }
 
     std::mutex mutex_;
@@ -232,11 +233,9 @@ void parallel_for(size_t count, const std::function<void(size_t)>& body) {
     std::optional<Team> own_team;
     Team& team = current_team != nullptr ? *current_team : own_team.emplace(workers);
     const size_t threads = std::min(count, workers);
-    const size_t seats = threads > 1 ? team.reserve(threads - 1) : 0;
     Loop loop(count, body, team);
-    if (seats != 0) {
-        pool().run(loop, seats);
-        team.release(seats);
+    if (threads > 1) {
+        pool().run(loop, threads - 1);
     } else {
         loop.help();
     }

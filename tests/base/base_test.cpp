@@ -114,6 +114,26 @@ TEST(Parallel, ALimitHoldsForTheLoopsNestedInALoop) {
     EXPECT_LE(most, 3);
 }
 
+TEST(Parallel, HelpersThatLeaveANestedLoopJoinAnotherOfTheirTeam) {
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    const WorkerLimit limit(4);
+    parallel_for(2, [&](size_t branch) {
+        if (branch == 0) {
+            parallel_for(6, [](size_t) { hold_a_while(); });
+            return;
+        }
+        // Opened while the first branch's loop holds the rest of the team.
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        parallel_for(40, [&](size_t) {
+            hold_a_while();
+            const std::lock_guard lock(mutex);
+            threads.insert(std::this_thread::get_id());
+        });
+    });
+    EXPECT_GE(threads.size(), 2);
+}
+
 TEST(Parallel, ARunOfNarrowLoopsKeepsToTheSameThreads) {
     parallel_for(1000, [](size_t) { hold_a_while(); });
     std::mutex mutex;
