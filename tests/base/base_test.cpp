@@ -88,9 +88,16 @@ TEST(Parallel, NestedLoopsVisitEachIndexOnce) {
     EXPECT_THAT(visits, testing::Each(1));
 }
 
-/// Tasks that hold their thread for a while, so that a loop draws every helper it may have.
+/// Holds the thread awake for a while, so that a loop draws every helper it may have. A short sleep can end at once on
+/// some systems.
+void hold_for(std::chrono::microseconds time) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < end) {
+    }
+}
+
 void hold_a_while() {
-    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    hold_for(std::chrono::microseconds(300));
 }
 
 TEST(Parallel, ALimitHoldsForTheLoopsNestedInALoop) {
@@ -124,7 +131,7 @@ TEST(Parallel, HelpersThatLeaveANestedLoopJoinAnotherOfTheirTeam) {
             return;
         }
         // Opened while the first branch's loop holds the rest of the team.
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        hold_for(std::chrono::microseconds(100));
         parallel_for(40, [&](size_t) {
             hold_a_while();
             const std::lock_guard lock(mutex);
@@ -135,7 +142,7 @@ TEST(Parallel, HelpersThatLeaveANestedLoopJoinAnotherOfTheirTeam) {
 }
 
 TEST(Parallel, ARunOfNarrowLoopsKeepsToTheSameThreads) {
-    parallel_for(1000, [](size_t) { hold_a_while(); });
+    parallel_for(100, [](size_t) { hold_a_while(); });
     std::mutex mutex;
     std::set<std::thread::id> threads;
     const WorkerLimit limit(2);
