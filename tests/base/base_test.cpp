@@ -100,6 +100,22 @@ void hold_a_while() {
     hold_for(std::chrono::microseconds(300));
 }
 
+/// The threads that took part in a task of a loop.
+class ThreadsSeen {
+public:
+    void hold_and_note() {
+        hold_a_while();
+        const std::lock_guard lock(mutex_);
+        threads_.insert(std::this_thread::get_id());
+    }
+
+    size_t count() const { return threads_.size(); }
+
+private:
+    std::mutex mutex_;
+    std::set<std::thread::id> threads_;
+};
+
 TEST(Parallel, ALimitHoldsForTheLoopsNestedInALoop) {
     std::atomic<size_t> inside = 0;
     std::atomic<size_t> most = 0;
@@ -122,8 +138,7 @@ TEST(Parallel, ALimitHoldsForTheLoopsNestedInALoop) {
 }
 
 TEST(Parallel, HelpersThatLeaveANestedLoopJoinAnotherOfTheirTeam) {
-    std::mutex mutex;
-    std::set<std::thread::id> threads;
+    ThreadsSeen seen;
     const WorkerLimit limit(4);
     parallel_for(2, [&](size_t branch) {
         if (branch == 0) {
@@ -132,28 +147,17 @@ TEST(Parallel, HelpersThatLeaveANestedLoopJoinAnotherOfTheirTeam) {
         }
         // Opened while the first branch's loop holds the rest of the team.
         hold_for(std::chrono::microseconds(100));
-        parallel_for(40, [&](size_t) {
-            hold_a_while();
-            const std::lock_guard lock(mutex);
-            threads.insert(std::this_thread::get_id());
-        });
+        parallel_for(40, [&](size_t) { seen.hold_and_note(); });
     });
-    EXPECT_GE(threads.size(), 2);
+    EXPECT_GE(seen.count(), 2);
 }
 
 TEST(Parallel, ARunOfNarrowLoopsKeepsToTheSameThreads) {
     parallel_for(100, [](size_t) { hold_a_while(); });
-    std::mutex mutex;
-    std::set<std::thread::id> threads;
+    ThreadsSeen seen;
     const WorkerLimit limit(2);
-    for (int loop = 0; loop < 20; ++loop) {
-        parallel_for(2, [&](size_t) {
-            hold_a_while();
-            const std::lock_guard lock(mutex);
-            threads.insert(std::this_thread::get_id());
-        });
-    }
-    EXPECT_LE(threads.size(), 2);
+    for (int loop = 0; loop < 20; ++loop) parallel_for(2, [&](size_t) { seen.hold_and_note(); });
+    EXPECT_LE(seen.count(), 2);
 }
 
 TEST(Parallel, TheCallerGetsTheLowestPanic) {
