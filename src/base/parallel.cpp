@@ -73,14 +73,9 @@ class Loop {
 public:
     Loop(size_t count, const std::function<void(size_t)>& body, Team& team) : count_(count), body_(body), team_(team) {}
 
-    /// Works on the loop as one of its helpers, and so as one of its team.
+    /// Works on the loop as one of its team, to which the loops that its body starts belong too.
     void help() {
         Team* const own = std::exchange(current_team, &team_);
-        work();
-        current_team = own;
-    }
-
-    void work() {
         for (size_t index = next_++; index < count_; index = next_++) {
             try {
                 body_(index);
@@ -88,6 +83,7 @@ public:
                 stop_at(index);
             }
         }
+        current_team = own;
     }
 
     void rethrow_failure() const {
