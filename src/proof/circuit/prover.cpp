@@ -86,13 +86,26 @@ Result<CircuitProof> prove_openings(const Oracles& oracles, const CommonCircuitD
                         std::move(openings), std::move(opening_proof)};
 }
 
+FieldMatrix empty_trace(const CircuitData& circuit) {
+    return FieldMatrix(circuit.common.config.num_wires, circuit.common.degree());
+}
+
+/// The trace's rows from the witness, the lookups' bookkeeping included; the blinding rows are apart.
+void write_witness_rows(const CircuitData& circuit, PartitionWitness& witness, FieldMatrix& trace) {
+    set_lookup_wires(circuit, witness);
+    witness.write_rows(trace);
+}
+
+void write_blinding_rows(const CircuitData& circuit, FieldMatrix& trace, RandomElements& random) {
+    fill_blinding_rows(trace, circuit.prover_only.blinding, circuit.common.config.num_routed_wires, random);
+}
+
 }  // namespace
 
 FieldMatrix complete_trace(const CircuitData& circuit, PartitionWitness& witness, RandomElements& random) {
-    set_lookup_wires(circuit, witness);
-    FieldMatrix trace(circuit.common.config.num_wires, circuit.common.degree());
-    witness.write_rows(trace);
-    fill_blinding_rows(trace, circuit.prover_only.blinding, circuit.common.config.num_routed_wires, random);
+    FieldMatrix trace = empty_trace(circuit);
+    write_witness_rows(circuit, witness, trace);
+    write_blinding_rows(circuit, trace, random);
     return trace;
 }
 
@@ -129,19 +142,13 @@ Result<ProofWithPublicInputs> prove_circuit(const CircuitData& circuit, const Pa
                                             RandomElements& random, TimingTree& timing) {
     // The streams are drawn in the order of `run_witness_generators` and `complete_trace`, so the proof is theirs.
     const SecretVector<Fp> generator_values = draw_generator_values(circuit, random);
-    FieldMatrix trace(circuit.common.config.num_wires, circuit.common.degree());
+    FieldMatrix trace = empty_trace(circuit);
     std::optional<PartitionWitness> witness;
     // The blinding rows need no witness: the other cores draw them while one runs the generators, which is serial.
     parallel_for(2, [&](std::size_t task) {
-        if (task == 1) {
-            fill_blinding_rows(trace, circuit.prover_only.blinding, circuit.common.config.num_routed_wires, random);
-            return;
-        }
+        if (task == 1) return write_blinding_rows(circuit, trace, random);
         witness.emplace(run_witness_generators(inputs, circuit, generator_values, timing));
-        timed(timing, "compute full witness", [&] {
-            set_lookup_wires(circuit, *witness);
-            witness->write_rows(trace);
-        });
+        timed(timing, "compute full witness", [&] { write_witness_rows(circuit, *witness, trace); });
     });
     return prove_trace(circuit, trace, witness->get_targets(circuit.prover_only.public_inputs), random, timing);
 }
