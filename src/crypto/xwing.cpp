@@ -33,6 +33,11 @@ ByteArray<N + sizeof(X25519PublicKey)> followed_by(const ByteArray<N>& mlkem_par
     return joined;
 }
 
+/// An encapsulation's randomness: its ML-KEM message, then its X25519 secret.
+X25519Secret x25519_part(const Secret<64>& encapsulation_seed) {
+    return X25519Secret(ByteView(encapsulation_seed).last(X25519Secret::size()));
+}
+
 X25519PublicKey trailing_point(ByteView bytes) {
     return to_array<sizeof(X25519PublicKey)>(bytes.last(sizeof(X25519PublicKey)));
 }
@@ -54,23 +59,33 @@ XWingPublicKey xwing_public_key(const XWingSeed& seed) {
     return xwing_public_key(xwing_keygen_from_seed(seed));
 }
 
-Result<XWingEncapsulation> xwing_encapsulate(ByteView public_key, const Secret<64>& encapsulation_seed) {
+XWingEphemeral xwing_ephemeral(const Secret<64>& encapsulation_seed) {
+    return {encapsulation_seed, x25519_public_key(x25519_part(encapsulation_seed))};
+}
+
+XWingEphemeral xwing_random_ephemeral() {
+    return xwing_ephemeral(platform::random_secret<64>());
+}
+
+Result<XWingEncapsulation> xwing_encapsulate(ByteView public_key, const XWingEphemeral& ephemeral) {
     if (public_key.size() != XWING_PUBLIC_KEY_BYTES) return fail("bad x-wing public key length");
     const MlKemPublicKey ek = KOV_TRY(mlkem_ek_from_bytes(public_key.first(MLKEM_EK_BYTES)));
 
     const X25519PublicKey receiver = trailing_point(public_key);
-    const X25519Secret ephemeral_secret(ByteView(encapsulation_seed).last(X25519Secret::size()));
-    const X25519PublicKey ephemeral = x25519_public_key(ephemeral_secret);
-    const SharedSecret agreed = x25519(ephemeral_secret, receiver);
+    const SharedSecret agreed = x25519(x25519_part(ephemeral.seed), receiver);
     if (came_from_small_order(agreed)) return fail("x25519 public key has small order");
 
-    const auto mlkem = mlkem_encapsulate(ek, MlKemMessage(ByteView(encapsulation_seed).first(MlKemMessage::size())));
-    return XWingEncapsulation{followed_by(mlkem.ciphertext, ephemeral),
-                              xwing_combiner(mlkem.secret, agreed, ephemeral, receiver)};
+    const auto mlkem = mlkem_encapsulate(ek, MlKemMessage(ByteView(ephemeral.seed).first(MlKemMessage::size())));
+    return XWingEncapsulation{followed_by(mlkem.ciphertext, ephemeral.point),
+                              xwing_combiner(mlkem.secret, agreed, ephemeral.point, receiver)};
+}
+
+Result<XWingEncapsulation> xwing_encapsulate(ByteView public_key, const Secret<64>& encapsulation_seed) {
+    return xwing_encapsulate(public_key, xwing_ephemeral(encapsulation_seed));
 }
 
 Result<XWingEncapsulation> xwing_encapsulate_random(ByteView public_key) {
-    return xwing_encapsulate(public_key, platform::random_secret<64>());
+    return xwing_encapsulate(public_key, xwing_random_ephemeral());
 }
 
 Result<SharedSecret> xwing_decapsulate(ByteView ciphertext, const XWingKeyMaterial& key) {

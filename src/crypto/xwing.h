@@ -37,7 +37,19 @@ XWingKeyMaterial xwing_keygen_from_seed(const XWingSeed& seed);
 XWingPublicKey xwing_public_key(const XWingKeyMaterial& key);
 XWingPublicKey xwing_public_key(const XWingSeed& seed);
 
-/// Fails for a key of the wrong length or form. `encapsulation_seed` must be fresh random bytes.
+/// The part of an encapsulation that needs no receiver: its randomness and the X25519 point that it sends. Made while
+/// a peer's key is still on its way, it takes a third of the work off the wait. It serves one encapsulation only.
+struct XWingEphemeral {
+    Secret<64> seed;
+    X25519PublicKey point;
+};
+
+/// `encapsulation_seed` must be fresh random bytes.
+XWingEphemeral xwing_ephemeral(const Secret<64>& encapsulation_seed);
+XWingEphemeral xwing_random_ephemeral();
+
+/// Fails for a key of the wrong length or form.
+Result<XWingEncapsulation> xwing_encapsulate(ByteView public_key, const XWingEphemeral& ephemeral);
 Result<XWingEncapsulation> xwing_encapsulate(ByteView public_key, const Secret<64>& encapsulation_seed);
 Result<XWingEncapsulation> xwing_encapsulate_random(ByteView public_key);
 

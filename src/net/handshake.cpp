@@ -114,6 +114,8 @@ Result<Agreement> initiate(TcpStream& socket, const LinkContext& context, const 
                                platform::random_array<NONCE_BYTES>());
     KOV_TRY(write_handshake_frame(socket, hello));
     keys.absorb(hello);
+    // Worked out while the responder makes its reply.
+    const auto ephemeral_to_peer = crypto::xwing_random_ephemeral();
 
     const Bytes reply_frame = KOV_TRY(read_sized_frame(socket, REPLY_BYTES, "reply"));
     const ByteView reply = reply_frame;
@@ -123,7 +125,7 @@ Result<Agreement> initiate(TcpStream& socket, const LinkContext& context, const 
     const LinkId peer_id = link_id_of_key(peer_key);
     if (pin) KOV_TRY(check_pin(peer_id, *pin));
 
-    const auto to_peer = KOV_TRY(crypto::xwing_encapsulate_random(peer_key));
+    const auto to_peer = KOV_TRY(crypto::xwing_encapsulate(peer_key, ephemeral_to_peer));
     keys.mix(to_peer.ciphertext, to_peer.secret);
     const Bytes box = keys.seal_box(INITIATOR_BOX, context.identity.public_key);
     KOV_TRY(write_handshake_frame(socket, concat(to_peer.ciphertext, box)));
@@ -141,6 +143,8 @@ Result<Agreement> initiate(TcpStream& socket, const LinkContext& context, const 
 
 Result<Agreement> respond(TcpStream& socket, const LinkContext& context, const LinkAllowList& allow) {
     KeySchedule keys;
+    // Worked out while the initiator makes its key.
+    const auto ephemeral_to_initiator = crypto::xwing_random_ephemeral();
     const Bytes hello = KOV_TRY(read_handshake_frame(socket));
     if (hello.size() != HELLO_BYTES || !starts_with(hello, bytes_of(link_magic(context.net)))) {
         return fail("not a KOV link");
@@ -148,11 +152,13 @@ Result<Agreement> respond(TcpStream& socket, const LinkContext& context, const L
     keys.absorb(hello);
 
     const auto to_ephemeral =
-        KOV_TRY(crypto::xwing_encapsulate_random(ByteView(hello).subspan(MAGIC_BYTES, KEY_BYTES)));
+        KOV_TRY(crypto::xwing_encapsulate(ByteView(hello).subspan(MAGIC_BYTES, KEY_BYTES), ephemeral_to_initiator));
     Bytes reply = concat(to_ephemeral.ciphertext, platform::random_array<NONCE_BYTES>());
     keys.mix(reply, to_ephemeral.secret);
     append(reply, keys.seal_box(RESPONDER_BOX, context.identity.public_key));
     KOV_TRY(write_handshake_frame(socket, reply));
+    // And this one while it answers.
+    const auto ephemeral_to_peer = crypto::xwing_random_ephemeral();
 
     const Bytes request = KOV_TRY(read_sized_frame(socket, REQUEST_BYTES, "request"));
     const ByteView to_us = ByteView(request).first(CIPHERTEXT_BYTES);
@@ -161,7 +167,7 @@ Result<Agreement> respond(TcpStream& socket, const LinkContext& context, const L
     const LinkId peer_id = link_id_of_key(peer_key);
     if (!is_link_allowed(allow, peer_id)) return fail("this key may not open a link here");
 
-    const auto to_peer = KOV_TRY(crypto::xwing_encapsulate_random(peer_key));
+    const auto to_peer = KOV_TRY(crypto::xwing_encapsulate(peer_key, ephemeral_to_peer));
     keys.mix(to_peer.ciphertext, to_peer.secret);
     const auto mac = keys.confirm_mac(RESPONDER_FINISH);
     keys.absorb(mac);
