@@ -26,6 +26,8 @@ protected:
     Join() {
         must(seed.receive_block(node.view.tip()->block()));
         must(platform::write_file_atomic(data / "disk-room.txt", "1000000000"));
+        // The process's pins outlive a test, and this listener may have the port of an earlier test's seed.
+        must(net::link_context().pins.save(address, seed_context.identity.id));
     }
 
     void join(std::uint64_t blocks) {
