@@ -18,7 +18,9 @@
 namespace kov::bench {
 namespace {
 
-constexpr double SHORTEST_SAMPLE_SECONDS = 0.002;
+/// A virtual machine's host can take its processors in bursts of up to a tenth of a second, which slow the threads
+/// that they meet by half. With samples this long, a burst falls in fewer than half of a row's samples.
+constexpr double SHORTEST_SAMPLE_SECONDS = 0.02;
 constexpr std::string_view PROBE_OPTION = "--probe";
 
 bool target_missed = false;
