@@ -24,16 +24,16 @@ struct ChainFacts {
     bool is_sealer = false;
 };
 
-Result<ChainFacts> facts_with_keys(const Path& data) {
-    const node::NodeState node = KOV_TRY(node::open_node_in_folder(data));
+Result<ChainFacts> facts_with_keys(const Path& data, types::ChainNet net) {
+    const node::NodeState node = KOV_TRY(node::open_node(data, net));
     return ChainFacts{node.view.height(), node.view.sealers().live().size(),
                       node.authority.live_sealer(node.view) != nullptr};
 }
 
-Result<ChainFacts> facts_without_keys(const Path& data) {
+Result<ChainFacts> facts_without_keys(const Path& data, types::ChainNet net) {
     node::ChainView chain;
     std::uint64_t generation = 0;
-    KOV_TRY(node::ChainStore(data, node::folder_net(data), platform::system_clock()).update_view(chain, generation));
+    KOV_TRY(node::ChainStore(data, net, platform::system_clock()).update_view(chain, generation));
     return ChainFacts{chain.height(), chain.sealers().live().size(), false};
 }
 
@@ -95,11 +95,12 @@ json::Object mix_section(const Path& data) {
 
 }  // namespace
 
-Result<json::Object> miner_hooks(const Path& data) {
+Result<json::Object> miner_hooks(const Path& data, types::ChainNet unbound) {
     const types::MinerConfig config = KOV_TRY(load_miner_config(data));
     const types::Economy economy = KOV_TRY(load_economy(data));
     const bool has_keys = vault::session_app_password() || !vault::app_lock_exists(data);
-    const ChainFacts chain = KOV_TRY(has_keys ? facts_with_keys(data) : facts_without_keys(data));
+    const types::ChainNet net = node::folder_net(data, unbound);
+    const ChainFacts chain = KOV_TRY(has_keys ? facts_with_keys(data, net) : facts_without_keys(data, net));
     return json::Object{
         {"height", chain.height},
         {"link", link_section(data, has_keys)},

@@ -63,8 +63,8 @@ Result<NodeState> open_node(const Path& data, types::ChainNet net, const OpenOpt
     return node;
 }
 
-types::ChainNet folder_net(const Path& data) {
-    return types::read_chain_net(data).value_or(types::ChainNet::Lab);
+types::ChainNet folder_net(const Path& data, types::ChainNet unbound) {
+    return types::held_chain_net(data).value_or(unbound);
 }
 
 Result<NodeState> open_node_in_folder(const Path& data, const OpenOptions& options) {

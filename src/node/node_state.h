@@ -56,8 +56,8 @@ struct OpenOptions {
 /// Then texts that were dropped or have expired are destroyed, for which a sealer may commit blocks.
 Result<NodeState> open_node(const Path& data, types::ChainNet net, const OpenOptions& options = {});
 
-/// The network that the folder is bound to; lab for one that names none.
-types::ChainNet folder_net(const Path& data);
+/// The network that the folder's chain is of (types::held_chain_net()), or `unbound` for a folder that holds none yet.
+types::ChainNet folder_net(const Path& data, types::ChainNet unbound = types::ChainNet::Lab);
 Result<NodeState> open_node_in_folder(const Path& data, const OpenOptions& options = {});
 
 /// Brings `view` and `ledger` up to the stored chain, whichever thread or process changed it. New blocks cost only

@@ -55,4 +55,10 @@ Result<ChainNet> read_chain_net(const Path& data) {
     return parse_chain_net_name(between_quotes[1]);
 }
 
+std::optional<ChainNet> held_chain_net(const Path& data) {
+    if (platform::path_exists(data / NET_FILE)) return read_chain_net(data).value_or(ChainNet::Lab);
+    if (holds_a_chain(data)) return ChainNet::Lab;
+    return std::nullopt;
+}
+
 }  // namespace kov::types

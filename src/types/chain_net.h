@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "base/result.h"
@@ -17,5 +18,9 @@ Result<ChainNet> parse_chain_net_name(std::string_view text);
 Result<ChainNet> ensure_chain_net(const Path& data, ChainNet net);
 
 Result<ChainNet> read_chain_net(const Path& data);
+
+/// The network of the chain that the folder holds: the one it is bound to, lab when that cannot be read or for a chain
+/// from before there were bindings, and none for a folder that holds no chain yet.
+std::optional<ChainNet> held_chain_net(const Path& data);
 
 }  // namespace kov::types

@@ -210,3 +210,8 @@ def test_hooks_reports_with_and_without_the_keys(funded):
     assert funded.json("--net", "testnet", "miner", "hooks") == report
     assert funded.snapshot() == before
     funded.error("miner", "hooks", env={"KOV_APP_PASS": "typo"})
+
+
+def test_hooks_binds_a_new_folder_to_the_net_named(kov):
+    kov.json("--net", "testnet", "miner", "hooks")
+    assert kov.json("--net", "testnet", "status")["net"] == "testnet"

@@ -25,7 +25,7 @@ constexpr Option<std::uint32_t> POWER{.name = "power", .fallback = 1, .help = "H
 
 Result<void> hooks(const Invocation& call) {
     // Not through open_node(), which would refuse damaged link files that the report only has to count as none.
-    print_line(json::to_compact(KOV_TRY(miner::miner_hooks(call.data))));
+    print_line(json::to_compact(KOV_TRY(miner::miner_hooks(call.data, call.net))));
     return {};
 }
 
