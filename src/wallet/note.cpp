@@ -64,9 +64,11 @@ Result<CreatedNote> create_note_to_self(const WalletKeyMaterial& material, const
 
 Result<types::Output> seal_note(const types::PaymentAddress& address, const NotePlaintext& plain,
                                 const types::NoteCommitment& cm) {
-    const auto mlkem_ek = KOV_TRY(crypto::mlkem_ek_from_bytes(address.mlkem_ek));
+    // Whatever the reader finds wrong with the key, a note speaks of the key as a whole.
+    const auto mlkem_ek = crypto::mlkem_ek_from_bytes(address.mlkem_ek);
+    if (!mlkem_ek) return fail("invalid mlkem encapsulation key");
     if (plain.memo.size() > NOTE_MEMO_MAX) return fail("note memo is too long");
-    auto sealed = KOV_TRY(prefixed(crypto::seal_note_hybrid_v2(address.x25519_pk, mlkem_ek, address.hqc_ek,
+    auto sealed = KOV_TRY(prefixed(crypto::seal_note_hybrid_v2(address.x25519_pk, *mlkem_ek, address.hqc_ek,
                                                                coin_binding(cm), encode_note_plaintext(plain)),
                                    "hybrid encrypt"));
     return types::Output{cm, {sealed.epk, sealed.nonce, std::move(sealed.ciphertext)}};

@@ -34,6 +34,14 @@ def queued(kov):
     return json.loads((kov.data / "mempool.json").read_text())
 
 
+def with_short_mlkem_key(address):
+    """The same address with one byte less of its ML-KEM key, and a length that says so."""
+    start = len("KOV03") + 2 * 32
+    assert address[start : start + 4] == (1184).to_bytes(2, "little").hex()
+    key = address[start + 4 : start + 4 + 2 * 1183]
+    return address[:start] + (1183).to_bytes(2, "little").hex() + key + address[start + 4 + 2 * 1184 :]
+
+
 @pytest.mark.wine
 def test_the_pinned_phrase_restores_the_pinned_address(kov):
     restored = fields(kov.run("wallet", "restore", env={"KOV_WALLET_SEED": PINNED_WORDS}).out)
@@ -220,6 +228,7 @@ def test_a_refused_command_changes_nothing(funded):
         ("send", "--to", bob[:-2], "--value", 1): "address length mismatch",
         ("send", "--to", "KOV02" + bob[5:-64], "--value", 1): "this address is an older version and cannot receive. "
         "Ask for a new address",
+        ("send", "--to", with_short_mlkem_key(bob), "--value", 1): "invalid mlkem encapsulation key",
         ("send", "--to", bob, "--value", total + 1): f"amount {total + 1} exceeds wallet balance {total}",
         ("send", "--to", bob, "--value", NOTE_CAP + 1): "this note cannot send that much today: "
         f"OverCap {{ allowed: {NOTE_CAP}, asked: {NOTE_CAP + 1} }}",
