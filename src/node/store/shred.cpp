@@ -19,7 +19,8 @@ constexpr std::uint64_t CHUNK_BYTES = 1 << 20;
 enum class Filling { Random, Zeros };
 
 Result<void> overwrite_and_sync(File& file, std::uint64_t begin, std::uint64_t end, Filling filling) {
-    Bytes chunk;
+    // Like every buffer that shredding fills, it is wiped when it is released.
+    SecretBytes chunk;
     for (std::uint64_t offset = begin; offset < end; offset += chunk.size()) {
         chunk.resize(std::min(end - offset, CHUNK_BYTES));
         if (filling == Filling::Random) platform::random_fill(chunk);
@@ -39,9 +40,11 @@ void destroy(const Path& path) {
 
 }  // namespace
 
-Bytes encrypt_under_random_key(ByteView data) {
-    const crypto::XChaChaNonce nonce = platform::random_array<sizeof(crypto::XChaChaNonce)>();
-    return crypto::aead_seal(platform::random_secret<crypto::AeadKey::size()>(), nonce, {}, data);
+SecretBytes encrypt_under_random_key(ByteView data) {
+    const Wiped<crypto::XChaChaNonce> nonce{platform::random_array<sizeof(crypto::XChaChaNonce)>()};
+    SecretBytes sealed(data.size() + crypto::AEAD_TAG_BYTES);
+    crypto::aead_seal_into(sealed, platform::random_secret<crypto::AeadKey::size()>(), nonce, {}, data);
+    return sealed;
 }
 
 Result<void> shred_file_contents(const Path& path, ByteView replacement) {

@@ -5,13 +5,14 @@
 
 #include "base/bytes.h"
 #include "base/result.h"
+#include "base/secret.h"
 #include "types/sealed_text.h"
 
 /// Destroying the body of a text that was dropped or has expired, so that neither disk nor memory keeps a copy.
 namespace kov::node {
 
 /// Encrypts under a key that is forgotten at once. The result is one tag longer than `data`.
-Bytes encrypt_under_random_key(ByteView data);
+SecretBytes encrypt_under_random_key(ByteView data);
 
 /// Overwrites an existing file where it lies, three times and each time down to the device: with `replacement` and
 /// random bytes after it, with random bytes, and with zeros. Leaves it empty.

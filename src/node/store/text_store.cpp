@@ -41,11 +41,15 @@ Path text_pack_path(const Path& data, const types::Digest& root) {
 }
 
 template <class T>
-std::optional<T> read_if_usable(const Path& path) {
-    const auto bytes = platform::read_file(path);
-    if (!bytes) return std::nullopt;
-    auto value = json::parse<T>(ByteView(*bytes));
+std::optional<T> parse_if_usable(const auto& file) {
+    if (!file) return std::nullopt;
+    auto value = json::parse<T>(ByteView(*file));
     return value ? std::optional(std::move(*value)) : std::nullopt;
+}
+
+template <class T>
+std::optional<T> read_if_usable(const Path& path) {
+    return parse_if_usable<T>(platform::read_file(path));
 }
 
 Result<void> write_text_body_file(const Path& data, const SealedText& body) {
@@ -124,8 +128,10 @@ std::vector<TextBind> TextStore::list_body_binds() const {
 bool TextStore::shred_body(const TextBind& bind) {
     const Path path = text_body_path(data_, bind);
     const bool existed = platform::path_exists(path);
-    if (auto body = load_body(bind); body && !body->enc.ciphertext.empty()) {
-        const Bytes noise = encrypt_under_random_key(body->enc.ciphertext);
+    // The file's text holds the ciphertext too.
+    auto body = parse_if_usable<SealedText>(platform::read_secret_file(path));
+    if (body && !body->enc.ciphertext.empty()) {
+        const SecretBytes noise = encrypt_under_random_key(body->enc.ciphertext);
         shred_sealed_text_ciphertext(*body);
         ignore_failure(shred_file_contents(path, noise));
     }
