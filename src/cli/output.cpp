@@ -30,6 +30,10 @@ void print_line(std::string_view text) {
     print_bytes(with_line_break(text));
 }
 
+void print_secret_line(std::string_view label, const SecretText& secret) {
+    print_bytes(concat<SecretBytes>(bytes_of(label), secret.bytes(), bytes_of("\n")));
+}
+
 void print_error_line(std::string_view text) {
     ignore_failure(platform::write_console(platform::Stream::error, text_of(with_line_break(text))));
 }

@@ -80,8 +80,8 @@ Result<void> address(const Invocation& call) {
 
 Result<void> back_up(const Invocation& call) {
     const auto backup = KOV_TRY(wallet::backup_wallet_phrase(call.data, call.wallet, call[WALLET_PASS]));
-    print_line("WRITE_DOWN_PHRASE={}", backup.words.reveal());
-    print_line(backup.text.reveal());
+    print_secret_line("WRITE_DOWN_PHRASE=", backup.words);
+    print_secret_line("", backup.text);
     print_line("warning: write by hand on paper. Prefer offline / airplane mode.");
     print_line("warning: do NOT photograph, screenshot, or copy-paste (clipboard sniffers / cloud OCR).");
     print_line("warning: {}", WORDS_NEED_PASSWORD);
@@ -104,7 +104,7 @@ Result<void> change_password(const Invocation& call) {
     const auto backup =
         KOV_TRY(wallet::change_wallet_password(call.data, call.wallet, call[WALLET_PASS], call[NEW_PASS]));
     print_line("password changed");
-    print_line("WRITE_DOWN_PHRASE_ONCE={}", backup.words.reveal());
+    print_secret_line("WRITE_DOWN_PHRASE_ONCE=", backup.words);
     print_line("The old words still open with the old password. Write these words down and destroy the old paper.");
     return {};
 }
@@ -112,8 +112,8 @@ Result<void> change_password(const Invocation& call) {
 }  // namespace
 
 void print_backup_once(const wallet::WrittenBackup& backup) {
-    print_line("WRITE_DOWN_PHRASE_ONCE={}", backup.words.reveal());
-    print_line("WRITE_DOWN_BACKUP_ONCE={}", backup.text.reveal());
+    print_secret_line("WRITE_DOWN_PHRASE_ONCE=", backup.words);
+    print_secret_line("WRITE_DOWN_BACKUP_ONCE=", backup.text);
 }
 
 Command wallet_list_command() {

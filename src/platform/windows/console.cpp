@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "base/scope_exit.h"
 #include "platform/windows/system_call.h"
 
 namespace kov::platform {
@@ -10,7 +11,12 @@ namespace {
 /// A console takes UTF-16 whatever its code page is. Older ones refuse long writes.
 IoResult<void> write_to_screen(HANDLE screen, std::string_view text) {
     constexpr size_t LONGEST_WRITE = 8192;
-    const std::wstring wide = native::to_utf16(text);
+    std::wstring wide = native::to_utf16(text);
+    // Some lines are seeds and private messages, which the caller keeps in memory that is wiped.
+    const ScopeExit forget([&wide] {
+        wide.resize(wide.capacity());
+        wipe(wide);
+    });
     for (std::wstring_view rest = wide; !rest.empty();) {
         size_t count = std::min(rest.size(), LONGEST_WRITE);
         if (count < rest.size() && IS_HIGH_SURROGATE(rest[count - 1])) --count;
