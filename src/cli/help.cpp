@@ -25,9 +25,7 @@ std::string describe(const OptionRule& rule) {
     const auto append = [&](const std::string& remark) { text += (text.empty() ? "" : " ") + remark; };
     if (rule.form == Form::NamedOrPlain) append("[or as a plain argument]");
     if (!rule.env.empty()) append("[env: " + std::string(rule.env) + "]");
-    const bool is_plain_flag = rule.kind == ValueKind::Flag && rule.form != Form::FlagOrWord;
-    if (rule.fallback && !is_plain_flag)
-        append("[default: " + (rule.fallback->empty() ? "\"\"" : *rule.fallback) + "]");
+    if (rule.fallback) append("[default: " + (rule.fallback->empty() ? "\"\"" : *rule.fallback) + "]");
     return text;
 }
 

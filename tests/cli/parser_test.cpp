@@ -138,7 +138,7 @@ Options:
   --value <VALUE>           How much [default: 7]
   --k <K>
   --to <TO>...
-  --all
+  --all                     [default: false]
   --mine-only [true|false]  [default: true]
   --slot <SLOT>
   --net <NET>               [default: lab]

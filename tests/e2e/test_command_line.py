@@ -14,6 +14,9 @@ def test_help_is_output_when_asked_for_and_an_error_otherwise(kov):
     bare = subprocess.run(kov.program, capture_output=True, env=kov.environment())
     assert (bare.returncode, bare.stdout, bare.stderr) == (2, b"", asked.raw)
     assert kov.run("vault", status=2).err == kov.run("help", "vault").out
+    for command, flag, default in [("mode hodl", "--armed", "true"), ("wallet send", "--all", "false")]:
+        rows = kov.run(*command.split(), "--help").out.splitlines()
+        assert any(row.split()[0] == flag and row.endswith(f"[default: {default}]") for row in rows if row.strip())
 
 
 def test_a_wrong_command_line_or_network_touches_nothing(kov):
