@@ -83,11 +83,17 @@ Result<AuthorityLock> begin_sealing(NodeState& node) {
     return lock;
 }
 
-/// The lock ends with the call: what follows a stored block takes the locks of other files.
-Result<SharedBlock> seal_and_store(NodeState& node, AuthorityLock lock, types::Block block) {
+/// What the block must be by this folder's own records: its notes, and the texts that it returns or drops.
+Result<void> check_own_records(const NodeState& node, const types::Block& block) {
     KOV_TRY(check_three_locks(block));
     KOV_TRY(check_no_text_returns(node, block));
-    KOV_TRY(check_text_drops(node, block.drops));
+    return check_text_drops(node, block.drops);
+}
+
+/// The lock ends with the call: what follows a stored block takes the locks of other files.
+Result<SharedBlock> seal_and_store(NodeState& node, AuthorityLock lock, types::Block block) {
+    // Again under the lock, whose catching up may have brought tombs and texts that change the answer.
+    KOV_TRY(check_own_records(node, block));
     KOV_TRY(check_may_seal(node, block));
     date_inline_texts(block);
     block.header.nullifier_root = nullifier_root_after(node.view, block);
@@ -153,6 +159,8 @@ bool is_own_block(const NodeState& node, const HashedBlock& block) {
 }
 
 Result<SharedBlock> stamp_and_commit_block(NodeState& node, types::Block block) {
+    // A block that is wrong in itself is refused with its own text, also while another process holds the lock.
+    KOV_TRY(check_own_records(node, block));
     AuthorityLock lock = KOV_TRY(begin_sealing(node));
     SharedBlock sealed = KOV_TRY(seal_and_store(node, std::move(lock), std::move(block)));
     return settle(node, std::move(sealed));

@@ -113,6 +113,17 @@ TEST_F(Committing, NoSignatureIsSpentOnABlockThatCannotBeStored) {
     EXPECT_EQ(open().authority.xmss_index(), 0u);
 }
 
+TEST_F(Committing, ABlockIsRefusedForItsOwnFaultsWhileAnotherProcessSeals) {
+    const AuthorityLock held = must(open().authority.lock());
+    types::Block unlocked_note = empty_block(next_block(node), node.net);
+    unlocked_note.transactions.emplace_back().outputs.emplace_back();
+    types::Block unknown_drop = empty_block(next_block(node), node.net);
+    unknown_drop.drops = {test::sample_drop(9)};
+    EXPECT_EQ(outcome(stamp_and_commit_block(node, unlocked_note)),
+              "consensus: note is not sealed with all three locks");
+    EXPECT_EQ(outcome(stamp_and_commit_block(node, unknown_drop)), "text rejected: unknown text");
+}
+
 TEST_F(Committing, AQueuedJoinSurvivesARefusalAndRidesOnTheNextBlock) {
     const types::SealerAdd join = test::sealer(1).offer();
     must(
