@@ -100,6 +100,17 @@ TEST(CircuitProof, AQuotientWithARestStopsTheProver) {
     EXPECT_THAT(test::panic_text([&] { return claim.prove(); }), testing::StartsWith("Quotient has failed"));
 }
 
+TEST(CircuitProof, AsManyRoutedWiresAsTheQuotientDegreeStopTheProver) {
+    CircuitConfig config = light_config();
+    config.max_quotient_degree_factor = config.num_routed_wires;
+    // The quotient's cosets must fit in the extension: 128 for 80 of them.
+    config.fri_config.rate_bits = 7;
+    const Chain chain(config);
+    EXPECT_EQ(test::panic_text([&] { return chain.claim().prove(); }),
+              "When the number of routed wires is smaller that the degree, we should change the logic to avoid "
+              "computing partial products.");
+}
+
 TEST(CircuitProof, EveryLengthIsCheckedBeforeItIsUsed) {
     const Chain chain(light_config());
     const ProofWithPublicInputs valid = chain.claim().prove();
